@@ -1,0 +1,45 @@
+// The embedded host: a small frame server that loads plugins and runs their
+// filters the way a real host does, for the tests and the command-line tool.
+// Clients talk to it through the same function table a plugin sees (vs3::VSAPI,
+// and vs4::VSAPI for the version 4 face); the few things a real host does outside
+// that table (loading a plugin from a path, a source node fed from memory, the
+// leak and guard report) are the functions below.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "vs3.h"
+
+namespace ehost {
+
+struct CoreOptions {
+    int threads = 0;               // worker threads; 0 means one per hardware thread
+    int strideAlignment = 64;      // plane rows are padded to a multiple of this (a power of two, at least 32)
+    bool forceVersion3Entry = false;  // tests only: load plugins through their version 3 entry point
+};
+
+// The version 3 face of the host.
+const vs3::VSAPI* apiV3();
+
+vs3::VSCore* createCore(const CoreOptions& options);
+
+// Frees the core (waiting for work in flight) and returns what a careful host
+// would complain about: every node, frame, map and filter instance still alive,
+// and every guard violation seen (a write outside a plane's rows, naming the
+// filter, frame and plane). Empty when all is well. apiV3()->freeCore does the
+// same and prints the report on standard error.
+std::string freeCoreAndReport(vs3::VSCore* core);
+
+// Loads a plugin library with dlopen and calls its entry point. On failure returns
+// false and says why in *error (a missing file, no entry point, a faulty
+// registration).
+bool loadPlugin(vs3::VSCore* core, const std::string& path, std::string* error);
+
+// A source node whose frame n is produce(n). produce runs on worker threads, maybe
+// several at once, and returns a new frame reference (ownership passes to the
+// host) or null with a message in *error, which fails that frame request.
+using FrameProducer = std::function<const vs3::VSFrameRef*(int n, std::string* error)>;
+vs3::VSNodeRef* createSourceNode(vs3::VSCore* core, const vs3::VSVideoInfo& vi, FrameProducer produce);
+
+}  // namespace ehost
