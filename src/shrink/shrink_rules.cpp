@@ -1,1 +1,61 @@
-// to be written
+#include "shrink_rules.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "level_sizes.h"
+
+namespace hushlet {
+namespace {
+
+// Visits columns 0 .. width - 1 of every row, except that rows above sparedHeight
+// start at column sparedWidth.
+template <typename Rule>
+void shrinkPlane(float* plane, int stride, int width, int height, int sparedWidth, int sparedHeight, Rule rule) {
+    for (int y = 0; y < height; ++y) {
+        float* row = plane + static_cast<std::ptrdiff_t>(y) * stride;
+        const int begin = y < sparedHeight ? sparedWidth : 0;
+        for (int x = begin; x < width; ++x) {
+            row[x] = rule(row[x]);
+        }
+    }
+}
+
+float signOf(float v) { return v < 0.0f ? -1.0f : (v > 0.0f ? 1.0f : 0.0f); }
+
+}  // namespace
+
+// The constants are formed in single precision in exactly this order; other orders
+// move results by an ulp.
+
+void shrinkHard(float* plane, int stride, int width, int height, float threshold, float percent) {
+    const float factor = 1.0f - percent * ONE_HUNDREDTH;
+    shrinkPlane(plane, stride, width, height, 0, 0,
+                [=](float v) { return std::fabs(v) <= threshold ? v * factor : v; });
+}
+
+void shrinkSoft(float* plane, int stride, int width, int height, int nsteps, float threshold, float percent) {
+    const float factor = 1.0f - percent * ONE_HUNDREDTH;
+    const float softShift = (ONE_HUNDREDTH * threshold) * percent;
+    // A product with the sign, not a copy of it: just above the threshold the
+    // difference can round below 0, and the result must still be that product.
+    shrinkPlane(plane, stride, width, height, approximationLength(width, nsteps), approximationLength(height, nsteps),
+                [=](float v) {
+                    return std::fabs(v) <= threshold ? v * factor : (std::fabs(v) - softShift) * signOf(v);
+                });
+}
+
+void shrinkGarrote(float* plane, int stride, int width, int height, float threshold, float percent) {
+    const float p = percent * ONE_HUNDREDTH;
+    const float factor = 1.0f - p;
+    const float garroteK = (threshold * threshold) * p;
+    shrinkPlane(plane, stride, width, height, 0, 0, [=](float v) {
+        if (std::fabs(v) <= threshold) {
+            return v * factor;
+        }
+        const float m = std::fabs(v) * std::fabs(v);
+        return v * ((m - garroteK) / m);
+    });
+}
+
+}  // namespace hushlet

@@ -1,4 +1,8 @@
-// The multi-level two-dimensional transform of a float plane, in place.
+// The multi-level two-dimensional transform of a float plane, in place. Sample
+// (x, y) is plane[y * stride + x]; samples at x >= width are never touched. Level l
+// works on the top-left region that level l - 1 left as its low-low band, rows then
+// columns forward and columns then rows inverse; the line buffers hold at least the
+// longest row or column plus 2 * LINE_PAD elements. Nothing is allocated.
 #pragma once
 
 #include "filter_bank.h"
