@@ -1,0 +1,62 @@
+// The host-independent half of creation: the checks of the arguments against the
+// clip, in their fixed order, and the values derived from them for the record.
+// Each check returns null when it passes, else the message to report.
+#pragma once
+
+#include <cstdint>
+
+namespace hushlet {
+
+inline constexpr int MAX_PLANES = 3;
+
+// The four scalar arguments as read, after narrowing, before any check.
+struct ScalarArguments {
+    float threshold;
+    int method;
+    int nsteps;
+    float percent;
+};
+
+// What creation needs to know of the clip, whatever interface version describes it.
+struct ClipShape {
+    int width;
+    int height;
+    bool constantFormat;  // false when the clip's format varies
+    bool isFloat;
+    bool isRgb;
+    int bitsPerSample;
+    int subSamplingW;
+    int subSamplingH;
+    int numPlanes;
+};
+
+// The record's values that creation derives from the arguments and the clip.
+struct FilterSettings {
+    float threshold;  // rescaled to the clip's sample range
+    float percent;
+    int method;
+    int nsteps;  // limited by the sizing plane
+    bool process[MAX_PLANES];
+    int peak;  // integer formats only
+    float planeMin[MAX_PLANES];
+    float planeMax[MAX_PLANES];
+};
+
+int saturateToInt(std::int64_t value);
+float roundToFloat(double value);
+
+const char* checkScalarArguments(const ScalarArguments& scalars);
+const char* checkFormat(const ClipShape& clip);
+
+// Marks one element of the planes argument in process.
+const char* selectPlane(int plane, int numPlanes, bool (&process)[MAX_PLANES]);
+void selectAllPlanes(bool (&process)[MAX_PLANES]);
+
+// Rescales the threshold, checks each selected plane's size, sets the clamp bounds
+// and limits the levels; settings.process must already be set.
+const char* settleSettings(const ScalarArguments& scalars, const ClipShape& clip, FilterSettings& settings);
+
+// The largest number of levels a width x height sizing plane allows, applied to nsteps.
+int limitLevels(int nsteps, int width, int height);
+
+}  // namespace hushlet
