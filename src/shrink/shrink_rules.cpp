@@ -25,8 +25,8 @@ float signOf(float v) { return v < 0.0f ? -1.0f : (v > 0.0f ? 1.0f : 0.0f); }
 
 }  // namespace
 
-// The constants are formed in single precision in exactly this order; other orders
-// move results by an ulp.
+// Each rule forms its constants once per plane, in single precision and in exactly
+// the order written: another order moves results by an ulp.
 
 void shrinkHard(float* plane, int stride, int width, int height, float threshold, float percent) {
     const float factor = 1.0f - percent * ONE_HUNDREDTH;
@@ -37,12 +37,9 @@ void shrinkHard(float* plane, int stride, int width, int height, float threshold
 void shrinkSoft(float* plane, int stride, int width, int height, int nsteps, float threshold, float percent) {
     const float factor = 1.0f - percent * ONE_HUNDREDTH;
     const float softShift = (ONE_HUNDREDTH * threshold) * percent;
-    // A product with the sign, not a copy of it: just above the threshold the
-    // difference can round below 0, and the result must still be that product.
-    shrinkPlane(plane, stride, width, height, approximationLength(width, nsteps), approximationLength(height, nsteps),
-                [=](float v) {
-                    return std::fabs(v) <= threshold ? v * factor : (std::fabs(v) - softShift) * signOf(v);
-                });
+    shrinkPlane(
+        plane, stride, width, height, approximationLength(width, nsteps), approximationLength(height, nsteps),
+        [=](float v) { return std::fabs(v) <= threshold ? v * factor : (std::fabs(v) - softShift) * signOf(v); });
 }
 
 void shrinkGarrote(float* plane, int stride, int width, int height, float threshold, float percent) {

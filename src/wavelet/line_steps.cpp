@@ -47,8 +47,8 @@ void synthesizeLine(const float* tempIn, float* tempOut, float* temp2, int n, co
 
     // Every output sample is 0, plus its low contributions in increasing p, plus its
     // high contributions in increasing p. Each product is rounded before it is added
-    // (no contraction into fused multiply-add); this order makes the result exact
-    // and reproducible, so keep it.
+    // (no contraction into fused multiply-add). This order is what makes the result
+    // the same bit for bit on every machine: keep it in any faster version.
     for (int p = -1; p <= last; ++p) {
         const float a = band[p];
         float* out = y + 2 * p;
