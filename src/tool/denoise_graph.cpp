@@ -1,0 +1,92 @@
+#include "denoise_graph.h"
+
+#include "host_frames.h"
+#include "tool_errors.h"
+
+namespace hushlet::tool {
+
+namespace {
+
+void setFilterArguments(const vs3::VSAPI* api, vs3::VSMap* args, const FilterArguments& filter) {
+    if (filter.threshold)
+        api->propSetFloat(args, "threshold", *filter.threshold, vs3::paReplace);
+    if (filter.method)
+        api->propSetInt(args, "method", *filter.method, vs3::paReplace);
+    if (filter.nsteps)
+        api->propSetInt(args, "nsteps", *filter.nsteps, vs3::paReplace);
+    if (filter.percent)
+        api->propSetFloat(args, "percent", *filter.percent, vs3::paReplace);
+    for (const int64_t plane : filter.planes)
+        api->propSetInt(args, "planes", plane, vs3::paAppend);
+}
+
+}  // namespace
+
+DenoiseGraph::DenoiseGraph(const ClipShape& shape, const HostSettings& settings, ehost::FrameProducer produce)
+    : api_(ehost::apiV3()) {
+    ehost::CoreOptions options;
+    options.threads = settings.threads;
+    core_ = ehost::createCore(options);
+    // A constructor that throws runs no destructor: release what was made here.
+    try {
+        std::string error;
+        if (!ehost::loadPlugin(core_, settings.pluginPath, &error))
+            throw ToolError("cannot load the filter from " + settings.pluginPath + ": " + error);
+        vs3::VSPlugin* plugin = api_->getPluginByNs("hl", core_);
+        if (!plugin)
+            throw ToolError(settings.pluginPath + " does not register the hl namespace");
+        format_ = registerPictureFormat(api_, core_, shape.format);
+        if (!format_)
+            throw ToolError("the host has no format for " + std::to_string(shape.format.bitsPerSample) + "-bit samples");
+
+        vs3::VSVideoInfo info{};
+        info.format = format_;
+        info.fpsNum = shape.fpsNum;
+        info.fpsDen = shape.fpsDen;
+        info.width = shape.width;
+        info.height = shape.height;
+        info.numFrames = shape.numFrames;
+        vs3::VSNodeRef* source = ehost::createSourceNode(core_, info, std::move(produce));
+
+        vs3::VSMap* args = api_->createMap();
+        api_->propSetNode(args, "clip", source, vs3::paReplace);
+        api_->freeNode(source);
+        setFilterArguments(api_, args, settings.filter);
+        vs3::VSMap* result = api_->invoke(plugin, "Hushlet", args);
+        api_->freeMap(args);
+        if (const char* refusal = api_->getError(result)) {
+            const std::string message = refusal;
+            api_->freeMap(result);
+            throw FilterRefusal(message);
+        }
+        int missing = 0;
+        output_ = api_->propGetNode(result, "clip", 0, &missing);
+        api_->freeMap(result);
+        if (!output_)
+            throw ToolError("the filter returned no clip");
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+DenoiseGraph::~DenoiseGraph() {
+    release();
+}
+
+int DenoiseGraph::threadCount() const {
+    return api_->getCoreInfo(core_)->numThreads;
+}
+
+std::string DenoiseGraph::release() {
+    if (output_)
+        api_->freeNode(output_);
+    output_ = nullptr;
+    std::string report;
+    if (core_)
+        report = ehost::freeCoreAndReport(core_);
+    core_ = nullptr;
+    return report;
+}
+
+}  // namespace hushlet::tool

@@ -1,0 +1,55 @@
+// The host's side of a run: a core with the plugin loaded, a source node fed by
+// the tool, and the filter invoked on it as a script would, hl.Hushlet(clip, ...).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "embedded_host.h"
+#include "picture.h"
+#include "tool_options.h"
+
+namespace hushlet::tool {
+
+struct ClipShape {
+    PictureFormat format;
+    int width = 0;
+    int height = 0;
+    int64_t fpsNum = 0;
+    int64_t fpsDen = 1;
+    int numFrames = 1;  // an upper bound when the input's length is not known ahead
+};
+
+struct HostSettings {
+    FilterArguments filter;
+    int threads = 0;
+    std::string pluginPath;
+};
+
+class DenoiseGraph {
+public:
+    // Throws ToolError when the plugin cannot be loaded or the host refuses the
+    // clip, FilterRefusal when the filter refuses its arguments.
+    DenoiseGraph(const ClipShape& shape, const HostSettings& settings, ehost::FrameProducer produce);
+    ~DenoiseGraph();
+    DenoiseGraph(const DenoiseGraph&) = delete;
+    DenoiseGraph& operator=(const DenoiseGraph&) = delete;
+
+    const vs3::VSAPI* api() const { return api_; }
+    vs3::VSCore* core() const { return core_; }
+    vs3::VSNodeRef* output() const { return output_; }
+    const vs3::VSFormat* format() const { return format_; }
+    int threadCount() const;
+
+    // Frees the node and the core, waiting for work in flight, and returns what the
+    // host found amiss: leaks, stray writes. Empty when all is well.
+    std::string release();
+
+private:
+    const vs3::VSAPI* api_;
+    vs3::VSCore* core_ = nullptr;
+    const vs3::VSFormat* format_ = nullptr;
+    vs3::VSNodeRef* output_ = nullptr;
+};
+
+}  // namespace hushlet::tool

@@ -1,0 +1,54 @@
+#include "picture.h"
+
+namespace hushlet::tool {
+
+int countPlanes(const PictureFormat& format) {
+    return format.family == ColorFamily::GRAY ? 1 : 3;
+}
+
+int bytesPerSample(const PictureFormat& format) {
+    return format.bitsPerSample > 8 ? 2 : 1;
+}
+
+int planeWidth(const PictureFormat& format, int width, int plane) {
+    if (plane == 0)
+        return width;
+    const int step = 1 << format.subSamplingW;
+    return (width + step - 1) / step;
+}
+
+int planeHeight(const PictureFormat& format, int height, int plane) {
+    if (plane == 0)
+        return height;
+    const int step = 1 << format.subSamplingH;
+    return (height + step - 1) / step;
+}
+
+size_t planeRowBytes(const PictureFormat& format, int width, int plane) {
+    return static_cast<size_t>(planeWidth(format, width, plane)) * static_cast<size_t>(bytesPerSample(format));
+}
+
+size_t planeBytes(const PictureFormat& format, int width, int height, int plane) {
+    return planeRowBytes(format, width, plane) * static_cast<size_t>(planeHeight(format, height, plane));
+}
+
+size_t planeOffset(const PictureFormat& format, int width, int height, int plane) {
+    size_t offset = 0;
+    for (int p = 0; p < plane; ++p)
+        offset += planeBytes(format, width, height, p);
+    return offset;
+}
+
+size_t pictureBytes(const PictureFormat& format, int width, int height) {
+    return planeOffset(format, width, height, countPlanes(format));
+}
+
+uint8_t* planeData(Picture& picture, int plane) {
+    return picture.samples.data() + planeOffset(picture.format, picture.width, picture.height, plane);
+}
+
+const uint8_t* planeData(const Picture& picture, int plane) {
+    return picture.samples.data() + planeOffset(picture.format, picture.width, picture.height, plane);
+}
+
+}  // namespace hushlet::tool
