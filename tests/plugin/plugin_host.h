@@ -1,0 +1,51 @@
+// A core of the embedded host with one build of the plugin loaded, and the few
+// calls the end-to-end tests make through it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "embedded_host.h"
+
+namespace hushlet_test {
+
+inline constexpr const char* SHIPPED_PLUGIN = HUSHLET_PLUGIN_PATH;
+inline constexpr const char* INSTRUMENTED_PLUGIN = HUSHLET_INSTRUMENTED_PLUGIN_PATH;
+
+// The filter's arguments; an empty optional is an absent argument.
+struct Arguments {
+    std::optional<double> threshold = std::nullopt;
+    std::optional<std::int64_t> method = std::nullopt;
+    std::optional<std::int64_t> nsteps = std::nullopt;
+    std::optional<double> percent = std::nullopt;
+    std::vector<std::int64_t> planes = {};  // absent when empty
+};
+
+// Either the filter's node or the error the call set.
+struct Created {
+    vs3::VSNodeRef* node = nullptr;
+    std::string error;
+};
+
+class PluginHost {
+public:
+    explicit PluginHost(const char* pluginPath = SHIPPED_PLUGIN, int threads = 1);
+    PluginHost(const PluginHost&) = delete;
+    PluginHost& operator=(const PluginHost&) = delete;
+    ~PluginHost();
+
+    // Frees the core and returns the host's report of leaks and guard violations.
+    std::string finish();
+
+    // Calls hl.Hushlet; clip is borrowed (the arguments map holds its own reference).
+    Created create(vs3::VSNodeRef* clip, const Arguments& arguments) const;
+
+    const vs3::VSAPI* api;
+    vs3::VSCore* core;
+    vs3::VSPlugin* plugin = nullptr;
+    std::string loadError;
+};
+
+}  // namespace hushlet_test
