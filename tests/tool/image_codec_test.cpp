@@ -5,11 +5,10 @@
 #include <cstddef>
 #include <cstdio>
 
-#include <jpeglib.h>
-
 #include <random>
 
 #include "interleaved_pixels.h"
+#include "jpeg_fixture.h"
 #include "jpeg_reader.h"
 #include "png_reader.h"
 #include "png_writer.h"
@@ -17,6 +16,8 @@
 
 namespace hushlet::tool {
 namespace {
+
+using testing::encodeJpeg;
 
 std::span<const uint8_t> asBytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
@@ -160,33 +161,6 @@ TEST(ToolPng, RefusesDamagedFilesSayingWhere) {
     EXPECT_NE(errorOf([&] { readPng(huge, "huge.png"); }), "");
 }
 
-std::vector<uint8_t> encodeJpeg(int width, int height, int components, const std::vector<uint8_t>& pixels) {
-    jpeg_compress_struct encoder{};
-    jpeg_error_mgr errors{};
-    encoder.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&encoder);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&encoder, &buffer, &size);
-    encoder.image_width = static_cast<JDIMENSION>(width);
-    encoder.image_height = static_cast<JDIMENSION>(height);
-    encoder.input_components = components;
-    encoder.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&encoder);
-    jpeg_set_quality(&encoder, 98, TRUE);
-    jpeg_start_compress(&encoder, TRUE);
-    while (encoder.next_scanline < encoder.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data()) +
-                       static_cast<size_t>(encoder.next_scanline) * static_cast<size_t>(width * components);
-        jpeg_write_scanlines(&encoder, &row, 1);
-    }
-    jpeg_finish_compress(&encoder);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&encoder);
-    std::free(buffer);
-    return out;
-}
-
 TEST(ToolJpeg, ReadsGrayAndColourInTheirOwnFamily) {
     for (const int components : {1, 3}) {
         std::vector<uint8_t> pixels;
@@ -194,7 +168,8 @@ TEST(ToolJpeg, ReadsGrayAndColourInTheirOwnFamily) {
             for (int x = 0; x < 24; ++x)
                 for (int c = 0; c < components; ++c)
                     pixels.push_back(static_cast<uint8_t>(c == 0 ? 8 * x : c == 1 ? 12 * y : 200));
-        const StillImage image = readJpeg(encodeJpeg(24, 16, components, pixels), "test.jpg");
+        const StillImage image =
+            readJpeg(encodeJpeg(splitChannels(pixels.data(), 24, 16, components, 8)), "test.jpg");
         EXPECT_EQ(image.picture.format,
                   (PictureFormat{components == 1 ? ColorFamily::GRAY : ColorFamily::RGB, 8, 0, 0}));
         EXPECT_EQ(image.picture.width, 24);
@@ -209,7 +184,7 @@ TEST(ToolJpeg, ReadsGrayAndColourInTheirOwnFamily) {
 
 TEST(ToolJpeg, RefusesTruncatedAndDamagedFiles) {
     const std::vector<uint8_t> pixels(32 * 32, 99);
-    const std::vector<uint8_t> jpeg = encodeJpeg(32, 32, 1, pixels);
+    const std::vector<uint8_t> jpeg = encodeJpeg(splitChannels(pixels.data(), 32, 32, 1, 8));
     const std::vector<uint8_t> truncated(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2));
     EXPECT_NE(errorOf([&] { readJpeg(truncated, "cut.jpg"); }).find("cut.jpg, byte "), std::string::npos);
     const std::vector<uint8_t> garbage = {0xff, 0xd8, 0xff, 0x00, 0x12, 0x34};

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "clip_fixture.h"
+#include "interleaved_pixels.h"
+#include "jpeg_fixture.h"
+#include "jpeg_reader.h"
+#include "png_reader.h"
+#include "png_writer.h"
+#include "temp_dir.h"
+#include "tool_process.h"
+
+namespace hushlet::tool {
+namespace {
+
+using namespace testing;
+
+ToolRun runHushlet(const TempDir& dir, std::vector<std::string> args, const std::string& stdinPath = "/dev/null") {
+    args.insert(args.begin(), {"--plugin", HUSHLET_PLUGIN_PATH, "-j", "3"});
+    return runProgram(HUSHLET_TOOL_PATH, args, dir, stdinPath);
+}
+
+void expectSuccess(const ToolRun& run) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "nothing on a standard error that is no terminal";
+}
+
+// Every sample within a sixteenth of the range of the input's: denoised, not
+// scrambled (a byte-order or stride mistake moves samples much further).
+void expectCloseButChanged(const std::vector<uint8_t>& in, const std::vector<uint8_t>& out, int bits,
+                           const std::string& what) {
+    ASSERT_EQ(in.size(), out.size()) << what;
+    const size_t count = bits > 8 ? in.size() / 2 : in.size();
+    int largest = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int after = sampleOf(out, i, bits);
+        ASSERT_LT(after, 1 << bits) << what;
+        largest = std::max(largest, std::abs(after - sampleOf(in, i, bits)));
+    }
+    EXPECT_GT(largest, 0) << what << ": not denoised";
+    EXPECT_LE(largest, (1 << bits) / 16) << what;
+}
+
+TEST(ToolRun, EveryColourTagRoundTripsWithItsHeaderAndFrameParameters) {
+    const char* tags[] = {"420jpeg", "420paldv", "420mpeg2", "420",    "411",     "422",    "444",   "mono",
+                          "420p9",   "420p10",   "420p12",   "420p16", "422p10",  "422p16", "444p12", "444p16",
+                          "mono9",   "mono10",   "mono16"};
+    TempDir dir;
+    for (const std::string tag : tags) {
+        const std::string header =
+            "YUV4MPEG2 W48 H24 F30000:1001 It A128:117 C" + tag + " XYSCSS=" + tag + " XCOLORRANGE=FULL";
+        writeFile(dir.file("in.y4m"), makeClip(header, {"", " Ib XA=1", ""}));
+        const bool mono = tag.starts_with("mono");
+        const ToolRun run =
+            runHushlet(dir, {"--planes", "0", "--threshold", "8", dir.file("in.y4m"), dir.file("out.y4m")});
+        expectSuccess(run);
+        const Clip in = readClip(dir.file("in.y4m"));
+        const Clip out = readClip(dir.file("out.y4m"));
+        EXPECT_EQ(out.header.line, header);
+        ASSERT_EQ(out.frames.size(), 3u) << tag;
+        for (size_t n = 0; n < 3; ++n) {
+            EXPECT_EQ(out.frames[n].parameters, in.frames[n].parameters) << tag;
+            const int bits = in.header.format.bitsPerSample;
+            expectCloseButChanged(planeOf(in.frames[n].picture, 0), planeOf(out.frames[n].picture, 0), bits,
+                                  tag + " luma");
+            for (int plane = 1; plane < (mono ? 1 : 3); ++plane)
+                EXPECT_EQ(planeOf(out.frames[n].picture, plane), planeOf(in.frames[n].picture, plane))
+                    << tag << " plane " << plane << " was not selected";
+        }
+    }
+}
+
+TEST(ToolRun, DenoisesEveryPlaneByDefault) {
+    TempDir dir;
+    writeFile(dir.file("in.y4m"), makeClip("YUV4MPEG2 W64 H32 F25:1 C420p10", {"", ""}));
+    expectSuccess(runHushlet(dir, {"--threshold", "8", dir.file("in.y4m"), dir.file("out.y4m")}));
+    const Clip in = readClip(dir.file("in.y4m"));
+    const Clip out = readClip(dir.file("out.y4m"));
+    ASSERT_EQ(out.frames.size(), 2u);
+    for (int plane = 0; plane < 3; ++plane)
+        expectCloseButChanged(planeOf(in.frames[1].picture, plane), planeOf(out.frames[1].picture, plane), 10,
+                              "plane " + std::to_string(plane));
+}
+
+// The whole clip's frames after its header, in one string.
+std::string framesOf(const std::string& clip) {
+    return clip.substr(clip.find('\n') + 1);
+}
+
+TEST(ToolRun, ChunksJoinToTheWholeRunBitForBit) {
+    TempDir dir;
+    writeFile(dir.file("in.y4m"), makeClip("YUV4MPEG2 W40 H24 F25:1 C420jpeg", std::vector<std::string>(7, "")));
+    expectSuccess(runHushlet(dir, {dir.file("in.y4m"), dir.file("whole.y4m")}));
+    const std::string whole = readFile(dir.file("whole.y4m"));
+    std::string joined;
+    for (const char* range : {":3", "3:4", "4:6", "6:", "9:"}) {
+        expectSuccess(runHushlet(dir, {"--frames", range, dir.file("in.y4m"), dir.file("part.y4m")}));
+        const std::string part = readFile(dir.file("part.y4m"));
+        joined += joined.empty() ? part : framesOf(part);
+    }
+    EXPECT_EQ(joined, whole);
+    EXPECT_EQ(readClip(dir.file("whole.y4m")).frames.size(), 7u);
+    expectSuccess(runProgram(HUSHLET_TOOL_PATH, {"-j1", "--plugin", HUSHLET_PLUGIN_PATH, dir.file("in.y4m"),
+                                                 dir.file("serial.y4m")},
+                             dir));
+    EXPECT_EQ(readFile(dir.file("serial.y4m")), whole) << "one thread and three differ";
+}
+
+TEST(ToolRun, ReadsAndWritesPipesWithThePluginBesideIt) {
+    TempDir dir;
+    writeFile(dir.file("in.y4m"), makeClip("YUV4MPEG2 W32 H32 F25:1 C444", {"", "", ""}));
+    expectSuccess(runHushlet(dir, {dir.file("in.y4m"), dir.file("out.y4m")}));
+    // No --plugin: the library built beside the tool.
+    const ToolRun piped = runProgram(HUSHLET_TOOL_PATH, {"-", "-"}, dir, dir.file("in.y4m"));
+    expectSuccess(piped);
+    EXPECT_EQ(piped.out, readFile(dir.file("out.y4m")));
+}
+
+StillImage makeStill(int channels, int bits, int width, int height) {
+    const Picture gray = makeNoisyPicture({ColorFamily::GRAY, bits, 0, 0}, width * channels, height, 5);
+    return splitChannels(gray.samples.data(), width, height, channels, bits);
+}
+
+TEST(ToolRun, DenoisesPicturesInTheirOwnDepthAndFamilyLeavingAlpha) {
+    TempDir dir;
+    for (const int channels : {1, 2, 3, 4}) {
+        for (const int bits : {8, 16}) {
+            const std::string what = std::to_string(channels) + " channels, " + std::to_string(bits) + " bits";
+            const StillImage in = makeStill(channels, bits, 40, 24);
+            const std::vector<uint8_t> png = encodePng(in);
+            writeFile(dir.file("in.png"), toString(png));
+            expectSuccess(runHushlet(dir, {"--threshold", "8", dir.file("in.png"), dir.file("out.png")}));
+            const std::string written = readFile(dir.file("out.png"));
+            const StillImage out =
+                readPng({reinterpret_cast<const uint8_t*>(written.data()), written.size()}, "out.png");
+            EXPECT_EQ(out.picture.format, in.picture.format) << what;
+            EXPECT_EQ(out.alpha, in.alpha) << what;
+            for (int plane = 0; plane < countPlanes(in.picture.format); ++plane)
+                expectCloseButChanged(planeOf(in.picture, plane), planeOf(out.picture, plane), bits,
+                                      what + " plane " + std::to_string(plane));
+        }
+    }
+}
+
+TEST(ToolRun, DenoisesJpegIntoPng) {
+    TempDir dir;
+    for (const int channels : {1, 3}) {
+        writeFile(dir.file("in.jpg"), toString(encodeJpeg(makeStill(channels, 8, 32, 16))));
+        expectSuccess(runHushlet(dir, {dir.file("in.jpg"), dir.file("out.png")}));
+        const std::string jpeg = readFile(dir.file("in.jpg"));
+        const StillImage decoded = readJpeg({reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()}, "in.jpg");
+        const std::string written = readFile(dir.file("out.png"));
+        const StillImage out = readPng({reinterpret_cast<const uint8_t*>(written.data()), written.size()}, "out.png");
+        EXPECT_EQ(out.picture.format, decoded.picture.format);
+        EXPECT_EQ(out.picture.width, 32);
+        EXPECT_TRUE(out.alpha.empty());
+    }
+}
+
+struct FailureCase {
+    std::string what;
+    std::vector<std::string> options;
+    std::string input;  // written to in.y4m
+    int status;
+    std::string message;  // the start of standard error; @IN@ stands for the input's path
+};
+
+TEST(ToolRun, FailsWithOneClearLineAndLeavesNoOutput) {
+    const std::string clip = makeClip("YUV4MPEG2 W32 H16 F25:1 C420jpeg", {"", "", ""});
+    const size_t frameBytes = 6 + 32 * 16 * 3 / 2;
+    const size_t headerBytes = clip.find('\n') + 1;
+    const FailureCase cases[] = {
+        {"bad option", {"--threshold", "x"}, clip, 2, "hushlet: --threshold: 'x' is not a finite number (see --help)\n"},
+        {"unknown option", {"--strength", "3"}, clip, 2, "hushlet: unknown option --strength (see --help)\n"},
+        {"threshold", {"--threshold", "0"}, clip, 2, "Hushlet: threshold must be greater than 0.0\n"},
+        {"method", {"--method", "3"}, clip, 2, "Hushlet: method must be set to 0, 1 or 2\n"},
+        {"nsteps", {"--nsteps", "0"}, clip, 2, "Hushlet: nsteps must be greater than or equal to 1\n"},
+        {"percent", {"--percent", "100.5"}, clip, 2, "Hushlet: percent must be between 0.0 and 100.0 (inclusive)\n"},
+        {"plane index", {"--planes", "0,3"}, clip, 2, "Hushlet: plane index out of range\n"},
+        {"plane twice", {"--planes", "1,1"}, clip, 2, "Hushlet: plane specified twice\n"},
+        {"small plane", {}, makeClip("YUV4MPEG2 W8 H8 C420jpeg", {""}), 2,
+         "Hushlet: the plane's width must be greater than 4\n"},
+        {"truncated", {}, clip.substr(0, clip.size() - 100), 1,
+         "hushlet: @IN@, byte " + std::to_string(clip.size() - 100) +
+             ": frame 2 is truncated: " + std::to_string(frameBytes - 6 - 100) + " of its 768 bytes of samples\n"},
+        {"bad frame line", {}, clip.substr(0, headerBytes + frameBytes) + "FRAMES\n", 1,
+         "hushlet: @IN@, byte " + std::to_string(headerBytes + frameBytes) + ": frame 1: expected a FRAME line\n"},
+        {"colour tag", {}, "YUV4MPEG2 W32 H16 C444alpha\nFRAME\n", 1,
+         "hushlet: @IN@, byte 18: unsupported colour tag C444alpha\n"},
+        {"odd width", {}, "YUV4MPEG2 W33 H16 C420jpeg\n", 1,
+         "hushlet: @IN@: a width of 33 is not a whole number of chroma samples (a multiple of 2)\n"},
+        {"not a picture", {}, "GIF89a", 1, "hushlet: @IN@: neither a YUV4MPEG2 stream nor a PNG or JPEG picture\n"},
+        {"empty", {}, "", 1, "hushlet: @IN@: empty input\n"},
+        {"frames of a picture", {"--frames", "1:"}, toString(encodePng(makeStill(1, 8, 8, 8))), 2,
+         "hushlet: --frames: a picture has only frame 0\n"},
+        {"truncated picture", {}, toString(encodePng(makeStill(3, 8, 64, 64))).substr(0, 300), 1, "hushlet: @IN@, byte "},
+        {"missing plugin", {"--plugin", "/nonexistent/libhushlet.so"}, clip, 1,
+         "hushlet: cannot load the filter from /nonexistent/libhushlet.so: "},
+    };
+    TempDir dir;
+    const std::string in = dir.file("in.y4m");
+    for (const FailureCase& c : cases) {
+        writeFile(in, c.input);
+        std::vector<std::string> args = c.options;
+        args.push_back(in);
+        args.push_back(dir.file("out.y4m"));
+        const ToolRun run = runHushlet(dir, args);
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+        std::string expected = c.message;
+        if (const size_t at = expected.find("@IN@"); at != std::string::npos)
+            expected.replace(at, 4, in);
+        EXPECT_EQ(run.err.substr(0, expected.size()), expected) << c.what;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.y4m"}) << c.what << ": output left behind";
+    }
+}
+
+TEST(ToolRun, ReportsAFailedWrite) {
+    TempDir dir;
+    writeFile(dir.file("in.y4m"), makeClip("YUV4MPEG2 W32 H16 F25:1 C420jpeg", {""}));
+    const ToolRun run = runHushlet(dir, {dir.file("in.y4m"), "/dev/full"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "hushlet: cannot write /dev/full at byte 0: No space left on device\n");
+}
+
+TEST(ToolRun, AnswersHelpAndVersion) {
+    TempDir dir;
+    const ToolRun help = runProgram(HUSHLET_TOOL_PATH, {"--help"}, dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: hushlet [options] INPUT OUTPUT\n", 0), 0u);
+    const ToolRun version = runProgram(HUSHLET_TOOL_PATH, {"--version"}, dir);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "hushlet " HUSHLET_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace hushlet::tool
