@@ -16,7 +16,7 @@ struct ClipShape {
     int width = 0;
     int height = 0;
     int64_t fpsNum = 0;
-    int64_t fpsDen = 1;
+    int64_t fpsDen = 0;  // 0/0: unknown, as for a still picture
     int numFrames = 1;  // an upper bound when the input's length is not known ahead
 };
 
