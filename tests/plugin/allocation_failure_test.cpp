@@ -135,8 +135,7 @@ TEST_F(PluginAllocation, FrameReportsEachFailedBufferAndReleasesAll) {
                 EXPECT_EQ(instrumentation().allocationCount(), static_cast<long>(c.messages.size()));
             } else {
                 EXPECT_EQ(frame, nullptr);
-                EXPECT_NE(std::string(error).find(c.messages[static_cast<std::size_t>(failing)]), std::string::npos)
-                    << error;
+                EXPECT_STREQ(error, c.messages[static_cast<std::size_t>(failing)]);
             }
             // The frame released its whole working set before it returned.
             EXPECT_EQ(instrumentation().live(), heldByFilter);

@@ -153,7 +153,7 @@ TEST(PluginCreation, TheOutputHasTheInputsVideoInfo) {
     PluginHost host;
     const vs3::VSAPI* api = host.api;
     vs3::VSNodeRef* clip =
-        makeSourceClip(host, registerFormat(host, formatNamed("YUV422P10")), 101, 67, {.numFrames = 7});
+        makeSourceClip(host, registerFormat(host, formatNamed("YUV422P10")), 102, 67, {.numFrames = 7});
     const Created created = host.create(clip, {});
     ASSERT_NE(created.node, nullptr);
     const vs3::VSVideoInfo* in = api->getVideoInfo(clip);

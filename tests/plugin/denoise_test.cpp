@@ -70,7 +70,8 @@ void expectReferenceOutput(const DenoiseCase& c) {
 
 TEST(PluginDenoise, EveryFormatWithTheDefaultsMatchesTheReference) {
     for (const FormatCase& format : FORMATS) {
-        expectReferenceOutput({format.name, 101, 67, {}, {2}});
+        // Odd sizes, rounded up where the subsampling asks for whole chroma samples.
+        expectReferenceOutput({format.name, 101 + format.subSamplingW, 67 + format.subSamplingH, {}, {2}});
     }
 }
 
@@ -80,14 +81,14 @@ TEST(PluginDenoise, PlaneSelectionsMethodsAndSizesMatchTheReference) {
         {"GRAY16", 33, 17, {.method = 1, .nsteps = 13}},
         {"GRAYS", 5, 5, {.method = 0}, {.oddFloats = true}},
         {"GRAYS", 37, 29, {.method = 1, .percent = 100.0}, {.oddFloats = true}},
-        {"YUV420P8", 101, 67, {.method = 0, .planes = {0}}},
+        {"YUV420P8", 102, 66, {.method = 0, .planes = {0}}},
         {"YUV420P8", 10, 10, {.planes = {0}}},
-        {"YUV422P8", 101, 67, {.threshold = 6.0, .method = 1, .planes = {1, 2}}},
+        {"YUV422P8", 102, 67, {.threshold = 6.0, .method = 1, .planes = {1, 2}}},
         {"YUV444P8", 17, 33, {.method = 0, .nsteps = 1}},
-        {"YUV420P10", 101, 67, {.method = 1, .planes = {2}}},
-        {"YUV422P10", 101, 67, {.method = 0, .percent = 100.0, .planes = {2, 0}}},
+        {"YUV420P10", 102, 66, {.method = 1, .planes = {2}}},
+        {"YUV422P10", 102, 67, {.method = 0, .percent = 100.0, .planes = {2, 0}}},
         {"YUV444P12", 64, 48, {.threshold = 0.5, .method = 1}},
-        {"YUV420P16", 101, 67, {.method = 0, .planes = {1}}},
+        {"YUV420P16", 102, 66, {.method = 0, .planes = {1}}},
         {"RGB24", 101, 67, {.method = 1, .planes = {0, 2}}},
         {"RGB48", 101, 67, {.threshold = 12.0, .method = 2, .planes = {1}}},
         {"YUV444PS", 101, 67, {.method = 1, .planes = {1, 2}}, {.oddFloats = true}},
@@ -106,7 +107,8 @@ TEST(PluginDenoise, PercentZeroReturnsEachPlaneClampedToItsRange) {
         PluginHost host;
         const vs3::VSAPI* api = host.api;
         const vs3::VSFormat* format = registerFormat(host, formatCase);
-        vs3::VSNodeRef* source = makeSourceClip(host, format, 101, 67);
+        vs3::VSNodeRef* source =
+            makeSourceClip(host, format, 101 + formatCase.subSamplingW, 67 + formatCase.subSamplingH);
         const Created filtered = host.create(source, {.method = 1, .percent = 0.0});
         ASSERT_EQ(filtered.error, "");
         const vs3::VSFrameRef* in = api->getFrame(0, source, nullptr, 0);
@@ -184,7 +186,7 @@ void VS_CC collectFrame(void* userData, const vs3::VSFrameRef* frame, int n, vs3
 std::map<int, std::vector<std::vector<std::uint8_t>>> produceFrames(int threads, bool together, int numFrames) {
     PluginHost host(SHIPPED_PLUGIN, threads);
     const vs3::VSAPI* api = host.api;
-    vs3::VSNodeRef* source = makeSourceClip(host, registerFormat(host, formatNamed("YUV420P10")), 101, 67,
+    vs3::VSNodeRef* source = makeSourceClip(host, registerFormat(host, formatNamed("YUV420P10")), 102, 66,
                                             {.numFrames = numFrames});
     const Created filtered = host.create(source, {.method = 1});
     AsyncFrames frames;

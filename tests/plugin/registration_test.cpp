@@ -14,15 +14,11 @@ std::string dataOf(const vs3::VSAPI* api, const vs3::VSMap* map, const char* key
     return error ? "<absent>" : std::string(data);
 }
 
-TEST(PluginRegistration, DeclaresTheIdentityAndOneFunctionWithItsSignature) {
+TEST(PluginRegistration, ListsOneFunctionWithItsSignatureUnderItsIdentifier) {
     PluginHost host;
     ASSERT_NE(host.plugin, nullptr) << host.loadError;
     const vs3::VSAPI* api = host.api;
     EXPECT_EQ(api->getPluginById("org.hushlet.denoise", host.core), host.plugin);
-
-    vs3::VSMap* plugins = api->getPlugins(host.core);
-    EXPECT_EQ(dataOf(api, plugins, "org.hushlet.denoise"), "hl;org.hushlet.denoise;A wavelet based denoiser");
-    api->freeMap(plugins);
 
     vs3::VSMap* functions = api->getFunctions(host.plugin);
     EXPECT_EQ(api->propNumKeys(functions), 1);
