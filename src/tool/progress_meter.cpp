@@ -13,7 +13,7 @@ constexpr auto PRINT_INTERVAL = std::chrono::milliseconds(200);
 }  // namespace
 
 ProgressMeter::ProgressMeter(bool enabled, std::optional<int> totalFrames)
-    : enabled_(enabled), total_(totalFrames), start_(std::chrono::steady_clock::now()), lastPrint_(start_) {}
+    : enabled_(enabled), total_(totalFrames), start_(std::chrono::steady_clock::now()) {}
 
 ProgressMeter::~ProgressMeter() {
     if (!printed_)
@@ -27,7 +27,7 @@ void ProgressMeter::frameDone() {
     if (!enabled_)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastPrint_ < PRINT_INTERVAL)
+    if (printed_ && now - lastPrint_ < PRINT_INTERVAL)
         return;
     lastPrint_ = now;
     print(now);

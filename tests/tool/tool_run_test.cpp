@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "clip_fixture.h"
+#include "embedded_host.h"
 #include "interleaved_pixels.h"
 #include "jpeg_fixture.h"
 #include "jpeg_reader.h"
@@ -81,6 +85,64 @@ TEST(ToolRun, DenoisesEveryPlaneByDefault) {
     for (int plane = 0; plane < 3; ++plane)
         expectCloseButChanged(planeOf(in.frames[1].picture, plane), planeOf(out.frames[1].picture, plane), 10,
                               "plane " + std::to_string(plane));
+}
+
+// The filter run on one picture straight through the host's function table,
+// apart from the tool's own plumbing.
+std::vector<uint8_t> denoiseDirectly(const Picture& picture, double threshold) {
+    const vs3::VSAPI* api = ehost::apiV3();
+    vs3::VSCore* core = ehost::createCore({});
+    std::string error;
+    EXPECT_TRUE(ehost::loadPlugin(core, HUSHLET_PLUGIN_PATH, &error)) << error;
+    const PictureFormat& f = picture.format;
+    const vs3::VSFormat* format =
+        api->registerFormat(vs3::cmYUV, vs3::stInteger, f.bitsPerSample, f.subSamplingW, f.subSamplingH, core);
+    const vs3::VSVideoInfo info{format, 25, 1, picture.width, picture.height, 1, 0};
+    const auto produce = [&](int, std::string*) -> const vs3::VSFrameRef* {
+        vs3::VSFrameRef* frame = api->newVideoFrame(format, picture.width, picture.height, nullptr, core);
+        for (int plane = 0; plane < 3; ++plane) {
+            const size_t rowBytes = planeRowBytes(f, picture.width, plane);
+            for (int y = 0; y < planeHeight(f, picture.height, plane); ++y)
+                std::memcpy(api->getWritePtr(frame, plane) + y * api->getStride(frame, plane),
+                            planeData(picture, plane) + static_cast<size_t>(y) * rowBytes, rowBytes);
+        }
+        return frame;
+    };
+    vs3::VSMap* args = api->createMap();
+    vs3::VSNodeRef* source = ehost::createSourceNode(core, info, produce);
+    api->propSetNode(args, "clip", source, vs3::paReplace);
+    api->freeNode(source);
+    api->propSetFloat(args, "threshold", threshold, vs3::paReplace);
+    vs3::VSMap* result = api->invoke(api->getPluginByNs("hl", core), "Hushlet", args);
+    vs3::VSNodeRef* node = api->propGetNode(result, "clip", 0, nullptr);
+    char message[256] = {};
+    const vs3::VSFrameRef* frame = api->getFrame(0, node, message, sizeof message);
+    EXPECT_NE(frame, nullptr) << message;
+    std::vector<uint8_t> samples;
+    for (int plane = 0; frame && plane < 3; ++plane) {
+        const size_t rowBytes = planeRowBytes(f, picture.width, plane);
+        for (int y = 0; y < planeHeight(f, picture.height, plane); ++y) {
+            const uint8_t* row = api->getReadPtr(frame, plane) + y * api->getStride(frame, plane);
+            samples.insert(samples.end(), row, row + rowBytes);
+        }
+    }
+    api->freeFrame(frame);
+    api->freeNode(node);
+    api->freeMap(result);
+    api->freeMap(args);
+    EXPECT_EQ(ehost::freeCoreAndReport(core), "");
+    return samples;
+}
+
+TEST(ToolRun, GivesWhatTheFilterGivesThroughTheHost) {
+    TempDir dir;
+    writeFile(dir.file("in.y4m"), makeClip("YUV4MPEG2 W48 H20 F25:1 C422p10", {"", ""}));
+    expectSuccess(runHushlet(dir, {"--threshold", "6", dir.file("in.y4m"), dir.file("out.y4m")}));
+    const Clip in = readClip(dir.file("in.y4m"));
+    const Clip out = readClip(dir.file("out.y4m"));
+    ASSERT_EQ(out.frames.size(), 2u);
+    for (size_t n = 0; n < 2; ++n)
+        EXPECT_EQ(out.frames[n].picture.samples, denoiseDirectly(in.frames[n].picture, 6)) << "frame " << n;
 }
 
 // The whole clip's frames after its header, in one string.
@@ -222,6 +284,53 @@ TEST(ToolRun, ReportsAFailedWrite) {
     const ToolRun run = runHushlet(dir, {dir.file("in.y4m"), "/dev/full"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "hushlet: cannot write /dev/full at byte 0: No space left on device\n");
+}
+
+// Standard error on a terminal, as a person running the tool has it.
+std::string stderrOnTerminal(const std::vector<std::string>& args, const TempDir& dir) {
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return "";
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, dir.file(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, slave, 2);
+    posix_spawn_file_actions_addclose(&actions, master);
+    std::vector<std::string> all = {HUSHLET_TOOL_PATH, "--plugin", HUSHLET_PLUGIN_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(slave);
+    std::string seen;
+    char buffer[4096];
+    // Once the tool has exited and its side is closed, the read fails instead of blocking.
+    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+        seen.append(buffer, static_cast<size_t>(got));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    std::remove(dir.file(".stdout").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    return seen;
+}
+
+TEST(ToolRun, ShowsProgressOnlyOnATerminalAndNotWhenQuiet) {
+    TempDir dir;
+    writeFile(dir.file("in.y4m"), makeClip("YUV4MPEG2 W32 H16 F25:1 C420jpeg", {"", "", "", ""}));
+    const std::string progress = stderrOnTerminal({dir.file("in.y4m"), dir.file("out.y4m")}, dir);
+    EXPECT_NE(progress.find("hushlet: 4/4 frames, "), std::string::npos) << progress;
+    EXPECT_NE(progress.find(" fps, 0:00 left"), std::string::npos) << progress;
+    EXPECT_EQ(stderrOnTerminal({"-q", dir.file("in.y4m"), dir.file("out.y4m")}, dir), "");
+    // Not on a pipe either: the other tests see an empty standard error.
 }
 
 TEST(ToolRun, AnswersHelpAndVersion) {
