@@ -25,7 +25,7 @@ constexpr const char* HEIGHT_MESSAGE = "Hushlet: the plane's height must be grea
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-enum class Clip { Yuv420P8, Gray8, HalfFloat, VariableFormat, VariableSize };
+enum class Clip { Yuv420P8, Gray8, HalfFloat, Integer32, VariableFormat, VariableSize };
 
 struct ClipCase {
     Clip clip;
@@ -47,6 +47,9 @@ vs3::VSNodeRef* makeClip(const PluginHost& host, const ClipCase& c) {
             return makeSourceClip(host, registerFormat(host, formatNamed("GRAY8")), c.width, c.height);
         case Clip::HalfFloat:
             vi.format = host.api->registerFormat(vs3::cmYUV, vs3::stFloat, 16, 0, 0, host.core);
+            break;
+        case Clip::Integer32:
+            vi.format = host.api->registerFormat(vs3::cmGray, vs3::stInteger, 32, 0, 0, host.core);
             break;
         case Clip::VariableFormat:
             break;
@@ -92,6 +95,7 @@ TEST(PluginCreation, TheFirstFailingCheckIsReportedAndNothingIsHeld) {
         {"NaN percent", GOOD, {.percent = NaN}, PERCENT_MESSAGE},
         {"percent before format", {Clip::HalfFloat, 64, 48}, {.percent = -1.0}, PERCENT_MESSAGE},
         {"half float", {Clip::HalfFloat, 64, 48}, {}, FORMAT_MESSAGE},
+        {"32-bit integer", {Clip::Integer32, 64, 48}, {}, FORMAT_MESSAGE},
         {"variable format", {Clip::VariableFormat, 64, 48}, {}, FORMAT_MESSAGE},
         {"variable size", {Clip::VariableSize, 0, 0}, {}, FORMAT_MESSAGE},
         {"format before planes", {Clip::HalfFloat, 64, 48}, {.planes = {7}}, FORMAT_MESSAGE},

@@ -80,14 +80,14 @@ TEST(PluginSettingsSettle, ThresholdIsRescaledToTheSampleRange) {
 }
 
 TEST(PluginSettingsSettle, BoundsAreFullRangeForLumaAndRgbAndCentredForChroma) {
-    const FilterSettings yuvBounds = settle(DEFAULTS, yuv(16, 16, 32, 0, 0), true, true, true);
+    const FilterSettings yuvBounds = settle(DEFAULTS, yuv(16, 16, 8, 0, 0), true, true, true);
     EXPECT_EQ(yuvBounds.planeMin[0], 0.0f);
     EXPECT_EQ(yuvBounds.planeMax[0], 1.0f);
     for (int plane : {1, 2}) {
         EXPECT_EQ(yuvBounds.planeMin[plane], -0.5f);
         EXPECT_EQ(yuvBounds.planeMax[plane], 0.5f);
     }
-    ClipShape rgb = yuv(16, 16, 32, 0, 0);
+    ClipShape rgb = yuv(16, 16, 8, 0, 0);
     rgb.isRgb = true;
     const FilterSettings rgbBounds = settle(DEFAULTS, rgb, true, true, true);
     for (int plane : {0, 1, 2}) {
