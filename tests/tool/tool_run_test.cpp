@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -331,6 +333,40 @@ TEST(ToolRun, ShowsProgressOnlyOnATerminalAndNotWhenQuiet) {
     EXPECT_NE(progress.find(" fps, 0:00 left"), std::string::npos) << progress;
     EXPECT_EQ(stderrOnTerminal({"-q", dir.file("in.y4m"), dir.file("out.y4m")}, dir), "");
     // Not on a pipe either: the other tests see an empty standard error.
+}
+
+TEST(ToolRun, RemovesItsTemporaryFileWhenInterrupted) {
+    TempDir dir;
+    const std::string fifo = dir.file("in.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Opened for writing (and reading, which does not block) before the tool opens
+    // it, or both would wait for the other.
+    const int writer = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, fifo.c_str(), O_RDONLY, 0);
+    std::vector<std::string> all = {HUSHLET_TOOL_PATH, "--plugin", HUSHLET_PLUGIN_PATH, "-", dir.file("out.y4m")};
+    std::vector<char*> argv;
+    for (std::string& arg : all)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // One whole frame, then silence: the tool waits for the next with its
+    // output half written.
+    const std::string clip = makeClip("YUV4MPEG2 W32 H16 F25:1 C420jpeg", {""});
+    ASSERT_EQ(::write(writer, clip.data(), clip.size()), static_cast<ssize_t>(clip.size()));
+    for (int wait = 0; wait < 500 && dir.entries().size() < 2; ++wait)
+        ::usleep(10'000);
+    EXPECT_EQ(dir.entries().size(), 2u) << "no temporary output appeared";
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(writer);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.fifo"});
 }
 
 TEST(ToolRun, AnswersHelpAndVersion) {
