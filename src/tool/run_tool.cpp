@@ -63,6 +63,9 @@ int runTool(const std::vector<std::string>& args) {
     } catch (const std::bad_alloc&) {
         std::fputs("hushlet: out of memory\n", stderr);
         return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "hushlet: %s\n", error.what());
+        return 1;
     }
 }
 
