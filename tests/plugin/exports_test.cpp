@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::set<std::string> ALLOWED_EXPORTS = {"VapourSynthPluginInit"};
+const std::set<std::string> ALLOWED_EXPORTS = {"VapourSynthPluginInit", "VapourSynthPluginInit2"};
 
 std::set<std::string> definedDynamicSymbols(const std::string& library) {
     const std::string command = "nm -D --defined-only --format=posix '" + library + "'";
