@@ -24,7 +24,11 @@ std::string executableDirectory() {
 
 std::string findInstalledPlugin() {
     const std::string dir = executableDirectory();
-    const std::string candidates[] = {dir + "/" + PLUGIN_FILE, dir + "/../lib/vapoursynth/" + PLUGIN_FILE};
+    // Where the install rules put the plugin, relative to the prefix unless absolute.
+    const std::string installed = PLUGIN_INSTALL_DIR;
+    const std::string candidates[] = {dir + "/" + PLUGIN_FILE,
+                                      (installed.starts_with("/") ? installed : dir + "/../" + installed) + "/" +
+                                          PLUGIN_FILE};
     for (const std::string& candidate : candidates) {
         if (::access(candidate.c_str(), R_OK) == 0)
             return candidate;

@@ -5,8 +5,8 @@
 
 namespace hushlet::tool {
 
-// Beside the executable (the build tree), else <prefix>/lib/vapoursynth for an
-// executable in <prefix>/bin. The first candidate when neither exists, so that
+// Beside the executable (the build tree), else where the install rules put it,
+// <prefix>/<libdir>/vapoursynth for an executable in <prefix>/bin. The first candidate when neither exists, so that
 // the failure names a path.
 std::string findInstalledPlugin();
 
