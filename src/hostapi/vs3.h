@@ -33,7 +33,9 @@ static_assert(offsetof(VSVideoInfo, flags) == 36);
 static_assert(sizeof(VSCoreInfo) == 40);
 static_assert(offsetof(VSCoreInfo, numThreads) == 16);
 static_assert(offsetof(VSCoreInfo, maxFramebufferSize) == 24);
-static_assert(sizeof(VSAPI) == 73 * 8);
+// The host's own header may be of a later minor version, whose slots follow
+// ours; a 3.2 plugin never touches them.
+static_assert(sizeof(VSAPI) >= 73 * 8);
 static_assert(offsetof(VSAPI, createCore) == 0 * 8);
 static_assert(offsetof(VSAPI, freeCore) == 1 * 8);
 static_assert(offsetof(VSAPI, getCoreInfo) == 2 * 8);

@@ -32,7 +32,9 @@ static_assert(offsetof(VSFilterDependency, requestPattern) == 8);
 static_assert(sizeof(VSCoreInfo) == 40);
 static_assert(sizeof(VSPLUGINAPI) == 3 * 8);
 static_assert(offsetof(VSPLUGINAPI, registerFunction) == 2 * 8);
-static_assert(sizeof(VSAPI) == 106 * 8);
+// The host's own header may be of a later minor version, whose slots follow
+// ours; a 4.0 plugin never touches them.
+static_assert(sizeof(VSAPI) >= 106 * 8);
 static_assert(offsetof(VSAPI, createVideoFilter) == 0 * 8);
 static_assert(offsetof(VSAPI, createVideoFilter2) == 1 * 8);
 static_assert(offsetof(VSAPI, createAudioFilter) == 2 * 8);
