@@ -19,4 +19,19 @@ void shrinkSoft(float* plane, int stride, int width, int height, int nsteps, flo
 // A larger v becomes v * ((v^2 - threshold^2 * p) / v^2), with p = percent * 0.01.
 void shrinkGarrote(float* plane, int stride, int width, int height, float threshold, float percent);
 
+// What every version of the rules derives once per plane.
+struct ShrinkConstants {
+    float factor;     // 1 - p, for coefficients within the threshold
+    float softShift;  // (0.01 * threshold) * percent
+    float garroteK;   // (threshold * threshold) * p
+};
+ShrinkConstants shrinkConstants(float threshold, float percent);
+
+// The top-left block that shrinkSoft leaves as it is: the coarsest approximation band.
+struct SparedBlock {
+    int width;
+    int height;
+};
+SparedBlock softSparedBlock(int width, int height, int nsteps);
+
 }  // namespace hushlet

@@ -37,46 +37,84 @@ void scatterColumn(const float* line, float* plane, int stride, int x, int h) {
     }
 }
 
+// The passes as written: every row and every column through the line buffers.
+
+void analyzeRowsByLine(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                       const FilterBank& bank) {
+    for (int y = 0; y < height; ++y) {
+        loadRow(plane, stride, y, width, buffers.tempIn);
+        analyzeLine(buffers.tempIn, buffers.tempOut, width, lowBandLength(width), bank);
+        storeRow(buffers.tempOut, plane, stride, y, width);
+    }
+}
+
+void analyzeColumnsByLine(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                          const FilterBank& bank) {
+    for (int x = 0; x < width; ++x) {
+        gatherColumn(plane, stride, x, height, buffers.tempIn);
+        analyzeLine(buffers.tempIn, buffers.tempOut, height, lowBandLength(height), bank);
+        scatterColumn(buffers.tempOut, plane, stride, x, height);
+    }
+}
+
+void synthesizeColumnsByLine(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                             const FilterBank& bank) {
+    for (int x = 0; x < width; ++x) {
+        gatherColumn(plane, stride, x, height, buffers.tempIn);
+        synthesizeLine(buffers.tempIn, buffers.tempOut, buffers.temp2, height, bank);
+        scatterColumn(buffers.tempOut, plane, stride, x, height);
+    }
+}
+
+void synthesizeRowsByLine(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                          const FilterBank& bank) {
+    for (int y = 0; y < height; ++y) {
+        loadRow(plane, stride, y, width, buffers.tempIn);
+        synthesizeLine(buffers.tempIn, buffers.tempOut, buffers.temp2, width, bank);
+        storeRow(buffers.tempOut, plane, stride, y, width);
+    }
+}
+
 }  // namespace
 
-void decomposePlane(float* plane, int stride, int width, int height, int nsteps, float* tempIn, float* tempOut,
-                    const FilterBank& bank) {
+const WaveletKernels PORTABLE_WAVELET_KERNELS = {analyzeRowsByLine, analyzeColumnsByLine, synthesizeColumnsByLine,
+                                                 synthesizeRowsByLine};
+
+void decomposePlane(const WaveletKernels& kernels, float* plane, int stride, int width, int height, int nsteps,
+                    const TransformBuffers& buffers, const FilterBank& bank) {
     int w = width;
     int h = height;
     for (int level = 0; level < nsteps; ++level) {
-        for (int y = 0; y < h; ++y) {
-            loadRow(plane, stride, y, w, tempIn);
-            analyzeLine(tempIn, tempOut, w, lowBandLength(w), bank);
-            storeRow(tempOut, plane, stride, y, w);
-        }
-        for (int x = 0; x < w; ++x) {
-            gatherColumn(plane, stride, x, h, tempIn);
-            analyzeLine(tempIn, tempOut, h, lowBandLength(h), bank);
-            scatterColumn(tempOut, plane, stride, x, h);
-        }
+        kernels.analyzeRows(plane, stride, w, h, buffers, bank);
+        kernels.analyzeColumns(plane, stride, w, h, buffers, bank);
         w = lowBandLength(w);
         h = lowBandLength(h);
     }
 }
 
-void reconstructPlane(float* plane, int stride, int width, int height, int nsteps, float* tempIn, float* tempOut,
-                      float* temp2, int* lowWidths, int* highWidths, int* lowHeights, int* highHeights,
-                      const FilterBank& bank) {
+void reconstructPlane(const WaveletKernels& kernels, float* plane, int stride, int width, int height, int nsteps,
+                      const TransformBuffers& buffers, int* lowWidths, int* highWidths, int* lowHeights,
+                      int* highHeights, const FilterBank& bank) {
     fillLevelSizes(width, height, nsteps, lowWidths, highWidths, lowHeights, highHeights);
     for (int level = nsteps - 1; level >= 0; --level) {
         const int w = lowWidths[level] + highWidths[level];
         const int h = lowHeights[level] + highHeights[level];
-        for (int x = 0; x < w; ++x) {
-            gatherColumn(plane, stride, x, h, tempIn);
-            synthesizeLine(tempIn, tempOut, temp2, h, bank);
-            scatterColumn(tempOut, plane, stride, x, h);
-        }
-        for (int y = 0; y < h; ++y) {
-            loadRow(plane, stride, y, w, tempIn);
-            synthesizeLine(tempIn, tempOut, temp2, w, bank);
-            storeRow(tempOut, plane, stride, y, w);
-        }
+        kernels.synthesizeColumns(plane, stride, w, h, buffers, bank);
+        kernels.synthesizeRows(plane, stride, w, h, buffers, bank);
     }
+}
+
+void decomposePlane(float* plane, int stride, int width, int height, int nsteps, float* tempIn, float* tempOut,
+                    const FilterBank& bank) {
+    decomposePlane(PORTABLE_WAVELET_KERNELS, plane, stride, width, height, nsteps, {tempIn, tempOut, nullptr},
+                   bank);
+}
+
+void reconstructPlane(float* plane, int stride, int width, int height, int nsteps, float* tempIn, float* tempOut,
+                      float* temp2, int* lowWidths, int* highWidths, int* lowHeights, int* highHeights,
+                      const FilterBank& bank) {
+    reconstructPlane(PORTABLE_WAVELET_KERNELS, plane, stride, width, height, nsteps, {tempIn, tempOut, temp2},
+                     lowWidths, highWidths, lowHeights, highHeights, bank);
 }
 
 }  // namespace hushlet

@@ -1,0 +1,40 @@
+#include "kernels.h"
+
+#if defined(HUSHLET_X86_KERNELS)
+#include "x86/x86_sample_kernels.h"
+#include "x86/x86_shrink_kernels.h"
+#include "x86/x86_wavelet_kernels.h"
+#endif
+
+namespace hushlet {
+
+namespace {
+
+constexpr Kernels PORTABLE_KERNELS = {SimdLevel::Portable, &PORTABLE_WAVELET_KERNELS, &PORTABLE_SHRINK_KERNELS,
+                                      &PORTABLE_SAMPLE_KERNELS};
+#if defined(HUSHLET_X86_KERNELS)
+constexpr Kernels SSE2_KERNELS = {SimdLevel::Sse2, &SSE2_WAVELET_KERNELS, &SSE2_SHRINK_KERNELS,
+                                  &SSE2_SAMPLE_KERNELS};
+constexpr Kernels AVX2_KERNELS = {SimdLevel::Avx2, &AVX2_WAVELET_KERNELS, &AVX2_SHRINK_KERNELS,
+                                  &AVX2_SAMPLE_KERNELS};
+#endif
+
+}  // namespace
+
+const Kernels& kernelsFor(SimdLevel level) {
+    if (!simdLevelAvailable(level)) {
+        return PORTABLE_KERNELS;
+    }
+    switch (level) {
+#if defined(HUSHLET_X86_KERNELS)
+        case SimdLevel::Sse2:
+            return SSE2_KERNELS;
+        case SimdLevel::Avx2:
+            return AVX2_KERNELS;
+#endif
+        default:
+            return PORTABLE_KERNELS;
+    }
+}
+
+}  // namespace hushlet

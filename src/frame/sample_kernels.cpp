@@ -1,0 +1,15 @@
+#include "sample_kernels.h"
+
+#include "integer_load_store.h"
+
+namespace hushlet {
+
+using Load8 = void (*)(const std::uint8_t*, int, int, int, float*);
+using Load16 = void (*)(const std::uint16_t*, int, int, int, float*);
+using Store8 = void (*)(const float*, int, int, int, int, std::uint8_t*);
+using Store16 = void (*)(const float*, int, int, int, int, std::uint16_t*);
+
+const SampleKernels PORTABLE_SAMPLE_KERNELS = {static_cast<Load8>(loadPlane), static_cast<Load16>(loadPlane),
+                                               static_cast<Store8>(storePlane), static_cast<Store16>(storePlane)};
+
+}  // namespace hushlet

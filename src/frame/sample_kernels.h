@@ -1,0 +1,36 @@
+// The integer pipelines' load and store as a table that each instruction set
+// fills; every table gives the same results bit for bit.
+#pragma once
+
+#include <cstdint>
+
+namespace hushlet {
+
+struct SampleKernels {
+    void (*load8)(const std::uint8_t* source, int stride, int width, int height, float* block);
+    void (*load16)(const std::uint16_t* source, int stride, int width, int height, float* block);
+    void (*store8)(const float* block, int stride, int width, int height, int peak, std::uint8_t* destination);
+    void (*store16)(const float* block, int stride, int width, int height, int peak, std::uint16_t* destination);
+};
+
+extern const SampleKernels PORTABLE_SAMPLE_KERNELS;
+
+// The member for the sample type, for code written once for both widths.
+inline void loadPlane(const SampleKernels& kernels, const std::uint8_t* source, int stride, int width, int height,
+                      float* block) {
+    kernels.load8(source, stride, width, height, block);
+}
+inline void loadPlane(const SampleKernels& kernels, const std::uint16_t* source, int stride, int width, int height,
+                      float* block) {
+    kernels.load16(source, stride, width, height, block);
+}
+inline void storePlane(const SampleKernels& kernels, const float* block, int stride, int width, int height, int peak,
+                       std::uint8_t* destination) {
+    kernels.store8(block, stride, width, height, peak, destination);
+}
+inline void storePlane(const SampleKernels& kernels, const float* block, int stride, int width, int height, int peak,
+                       std::uint16_t* destination) {
+    kernels.store16(block, stride, width, height, peak, destination);
+}
+
+}  // namespace hushlet

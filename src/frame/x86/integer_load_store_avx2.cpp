@@ -1,0 +1,57 @@
+// Compiled with -mavx2 only.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "lane_samples.h"
+#include "x86/x86_sample_kernels.h"
+
+namespace hushlet {
+namespace {
+
+void load8(const std::uint8_t* source, int stride, int width, int height, float* block) {
+    loadBlocks(source, stride, width, height, block, [](const std::uint8_t* in, float* out) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+        _mm256_storeu_ps(out, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)));
+    });
+}
+
+void load16(const std::uint16_t* source, int stride, int width, int height, float* block) {
+    loadBlocks(source, stride, width, height, block, [](const std::uint16_t* in, float* out) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm256_storeu_ps(out, _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(words)));
+    });
+}
+
+// Rounds half up by adding 0.5 and truncating, after clamping to 0 .. top as
+// floats (max and min return their second operand for NaN, as the portable
+// comparisons do), so the narrowing below never saturates. The result is eight
+// 16-bit words in order.
+__m128i roundClampAndNarrow(const float* in, __m256 top) {
+    __m256 t = _mm256_add_ps(_mm256_loadu_ps(in), _mm256_set1_ps(0.5f));
+    t = _mm256_max_ps(t, _mm256_setzero_ps());
+    t = _mm256_min_ps(t, top);
+    const __m256i integers = _mm256_cvttps_epi32(t);
+    return _mm_packus_epi32(_mm256_castsi256_si128(integers), _mm256_extracti128_si256(integers, 1));
+}
+
+void store8(const float* block, int stride, int width, int height, int peak, std::uint8_t* destination) {
+    const __m256 top = _mm256_set1_ps(static_cast<float>(peak));
+    storeBlocks(block, stride, width, height, destination, [&](const float* in, std::uint8_t* out) {
+        const __m128i words = roundClampAndNarrow(in, top);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+    });
+}
+
+void store16(const float* block, int stride, int width, int height, int peak, std::uint16_t* destination) {
+    const __m256 top = _mm256_set1_ps(static_cast<float>(peak));
+    storeBlocks(block, stride, width, height, destination, [&](const float* in, std::uint16_t* out) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), roundClampAndNarrow(in, top));
+    });
+}
+
+}  // namespace
+
+constinit const SampleKernels AVX2_SAMPLE_KERNELS = {load8, load16, store8, store16};
+
+}  // namespace hushlet

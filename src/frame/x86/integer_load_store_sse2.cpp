@@ -1,0 +1,64 @@
+// Compiled with -msse2 only.
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "lane_samples.h"
+#include "x86/x86_sample_kernels.h"
+
+namespace hushlet {
+namespace {
+
+void load8(const std::uint8_t* source, int stride, int width, int height, float* block) {
+    loadBlocks(source, stride, width, height, block, [](const std::uint8_t* in, float* out) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)), zero);
+        _mm_storeu_ps(out, _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)));
+        _mm_storeu_ps(out + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(words, zero)));
+    });
+}
+
+void load16(const std::uint16_t* source, int stride, int width, int height, float* block) {
+    loadBlocks(source, stride, width, height, block, [](const std::uint16_t* in, float* out) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_ps(out, _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)));
+        _mm_storeu_ps(out + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(words, zero)));
+    });
+}
+
+// Rounds half up by adding 0.5 and truncating, after clamping to 0 .. top as
+// floats (max and min return their second operand for NaN, as the portable
+// comparisons do), so the narrowing below never saturates.
+__m128i roundAndClamp(const float* in, __m128 top) {
+    __m128 t = _mm_add_ps(_mm_loadu_ps(in), _mm_set1_ps(0.5f));
+    t = _mm_max_ps(t, _mm_setzero_ps());
+    t = _mm_min_ps(t, top);
+    return _mm_cvttps_epi32(t);
+}
+
+void store8(const float* block, int stride, int width, int height, int peak, std::uint8_t* destination) {
+    const __m128 top = _mm_set1_ps(static_cast<float>(peak));
+    storeBlocks(block, stride, width, height, destination, [&](const float* in, std::uint8_t* out) {
+        const __m128i words = _mm_packs_epi32(roundAndClamp(in, top), roundAndClamp(in + 4, top));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+    });
+}
+
+void store16(const float* block, int stride, int width, int height, int peak, std::uint16_t* destination) {
+    const __m128 top = _mm_set1_ps(static_cast<float>(peak));
+    // SSE2 packs only signed: shift 0 .. 65535 into the signed range and back.
+    const __m128i half = _mm_set1_epi32(32768);
+    const __m128i halfWords = _mm_set1_epi16(static_cast<short>(-32768));
+    storeBlocks(block, stride, width, height, destination, [&](const float* in, std::uint16_t* out) {
+        const __m128i low = _mm_sub_epi32(roundAndClamp(in, top), half);
+        const __m128i high = _mm_sub_epi32(roundAndClamp(in + 4, top), half);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi16(_mm_packs_epi32(low, high), halfWords));
+    });
+}
+
+}  // namespace
+
+constinit const SampleKernels SSE2_SAMPLE_KERNELS = {load8, load16, store8, store16};
+
+}  // namespace hushlet

@@ -1,0 +1,63 @@
+// Eight float lanes in AVX registers, and four in their lower halves for the
+// columns left over at the right of a strip pass. Include only from files compiled
+// for AVX2; internal linkage keeps each file's copy to itself.
+#pragma once
+
+#include <immintrin.h>
+
+namespace hushlet {
+namespace {
+
+struct Avx2Lanes {
+    using Reg = __m256;
+    static constexpr int COUNT = 8;
+
+    static Reg load(const float* p) { return _mm256_loadu_ps(p); }
+    static void store(float* p, Reg v) { _mm256_storeu_ps(p, v); }
+    static Reg broadcast(float v) { return _mm256_set1_ps(v); }
+    static Reg zero() { return _mm256_setzero_ps(); }
+    static Reg add(Reg a, Reg b) { return _mm256_add_ps(a, b); }
+    static Reg sub(Reg a, Reg b) { return _mm256_sub_ps(a, b); }
+    static Reg mul(Reg a, Reg b) { return _mm256_mul_ps(a, b); }
+    static Reg div(Reg a, Reg b) { return _mm256_div_ps(a, b); }
+    static Reg abs(Reg v) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v); }
+
+    // Masks: all ones where the ordered comparison holds, so NaN gives false.
+    static Reg lessEqual(Reg a, Reg b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
+    static Reg less(Reg a, Reg b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+    static Reg greater(Reg a, Reg b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+    static Reg select(Reg mask, Reg ifTrue, Reg ifFalse) { return _mm256_blendv_ps(ifFalse, ifTrue, mask); }
+
+    // p[0], p[2], ... into even and p[1], p[3], ... into odd, from 2 * COUNT floats.
+    static void deinterleave(const float* p, Reg& even, Reg& odd) {
+        const Reg a = _mm256_loadu_ps(p);
+        const Reg b = _mm256_loadu_ps(p + 8);
+        // Within each 128-bit half, then the halves' 64-bit quarters back in order.
+        const Reg e = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const Reg o = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        even = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(e), _MM_SHUFFLE(3, 1, 2, 0)));
+        odd = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(o), _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    // The inverse: 2 * COUNT floats even[0], odd[0], even[1], ...
+    static void interleave(Reg even, Reg odd, float* p) {
+        const Reg low = _mm256_unpacklo_ps(even, odd);
+        const Reg high = _mm256_unpackhi_ps(even, odd);
+        _mm256_storeu_ps(p, _mm256_permute2f128_ps(low, high, 0x20));
+        _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(low, high, 0x31));
+    }
+};
+
+struct Avx2HalfLanes {
+    using Reg = __m128;
+    static constexpr int COUNT = 4;
+
+    static Reg load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, Reg v) { _mm_storeu_ps(p, v); }
+    static Reg broadcast(float v) { return _mm_set1_ps(v); }
+    static Reg zero() { return _mm_setzero_ps(); }
+    static Reg add(Reg a, Reg b) { return _mm_add_ps(a, b); }
+    static Reg mul(Reg a, Reg b) { return _mm_mul_ps(a, b); }
+};
+
+}  // namespace
+}  // namespace hushlet

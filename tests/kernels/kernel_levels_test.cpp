@@ -1,0 +1,67 @@
+// The dispatch point: which levels exist, which one an instance gets, and that a
+// requested level really is the one whose kernels run.
+#include <gtest/gtest.h>
+
+#include "kernel_check.h"
+
+namespace hushlet {
+namespace {
+
+TEST(KernelLevels, PortableIsAlwaysThereAndIsTheLiteralPath) {
+    EXPECT_TRUE(simdLevelAvailable(SimdLevel::Portable));
+    const Kernels& portable = kernelsFor(SimdLevel::Portable);
+    EXPECT_EQ(portable.level, SimdLevel::Portable);
+    EXPECT_EQ(portable.wavelet, &PORTABLE_WAVELET_KERNELS);
+    EXPECT_EQ(portable.shrink, &PORTABLE_SHRINK_KERNELS);
+    EXPECT_EQ(portable.samples, &PORTABLE_SAMPLE_KERNELS);
+}
+
+TEST(KernelLevels, Sse2IsTheBaselineOfX86Builds) {
+#if defined(__x86_64__)
+    EXPECT_TRUE(simdLevelAvailable(SimdLevel::Sse2));
+#else
+    GTEST_SKIP() << "not an x86-64 build";
+#endif
+}
+
+TEST(KernelLevels, InstancesGetTheHighestAvailableLevel) {
+    const SimdLevel best = bestSimdLevel();
+    EXPECT_TRUE(simdLevelAvailable(best));
+    for (const SimdLevel level : SIMD_LEVELS) {
+        if (simdLevelAvailable(level)) {
+            EXPECT_GE(static_cast<int>(best), static_cast<int>(level)) << simdLevelName(level);
+        }
+    }
+}
+
+TEST(KernelLevels, AMissingLevelFallsBackToPortable) {
+    for (const SimdLevel level : SIMD_LEVELS) {
+        if (!simdLevelAvailable(level)) {
+            EXPECT_EQ(kernelsFor(level).level, SimdLevel::Portable) << simdLevelName(level);
+        }
+    }
+}
+
+using RequestedLevel = KernelCheck;
+
+TEST_P(RequestedLevel, IsChosenWithItsOwnKernels) {
+    const Kernels& kernels = checked();
+    ASSERT_EQ(kernels.level, GetParam());
+    const Kernels& reference = portable();
+    EXPECT_NE(kernels.wavelet->analyzeRows, reference.wavelet->analyzeRows);
+    EXPECT_NE(kernels.wavelet->analyzeColumns, reference.wavelet->analyzeColumns);
+    EXPECT_NE(kernels.wavelet->synthesizeColumns, reference.wavelet->synthesizeColumns);
+    EXPECT_NE(kernels.wavelet->synthesizeRows, reference.wavelet->synthesizeRows);
+    EXPECT_NE(kernels.shrink->hard, reference.shrink->hard);
+    EXPECT_NE(kernels.shrink->soft, reference.shrink->soft);
+    EXPECT_NE(kernels.shrink->garrote, reference.shrink->garrote);
+    EXPECT_NE(kernels.samples->load8, reference.samples->load8);
+    EXPECT_NE(kernels.samples->load16, reference.samples->load16);
+    EXPECT_NE(kernels.samples->store8, reference.samples->store8);
+    EXPECT_NE(kernels.samples->store16, reference.samples->store16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RequestedLevel, testing::ValuesIn(CHECKED_LEVELS), levelTestName);
+
+}  // namespace
+}  // namespace hushlet

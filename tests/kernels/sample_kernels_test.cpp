@@ -1,0 +1,91 @@
+// The integer load and store at each level against the portable ones: every
+// sample value on load, and on store the rounding and clamping edges (around 0.5,
+// around peak - 0.5, negatives, NaN, infinities, values past any integer).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "kernel_check.h"
+
+namespace hushlet {
+namespace {
+
+const std::vector<int> WIDTHS = {5, 7, 8, 9, 15, 16, 17, 24, 33};
+
+template <class Sample>
+void checkLoad(const Kernels& portable, const Kernels& checked, std::mt19937& random, int maximum) {
+    for (const int width : WIDTHS) {
+        const int height = 3;
+        const int stride = width + 3;
+        GuardedPlane<Sample> source(width, height, stride);
+        source.fill([&] { return static_cast<Sample>(std::uniform_int_distribution<int>(0, maximum)(random)); });
+        GuardedPlane<float> expected(width, height, stride);
+        GuardedPlane<float> actual(width, height, stride);
+        loadPlane(*portable.samples, source.data(), stride, width, height, expected.data());
+        loadPlane(*checked.samples, source.data(), stride, width, height, actual.data());
+        ASSERT_TRUE(sameBits(expected, actual)) << "width " << width;
+    }
+}
+
+float randomStoredValue(std::mt19937& random, int peak) {
+    const auto top = static_cast<float>(peak);
+    const float specials[] = {0.5f,
+                              std::nextafter(0.5f, 0.0f),
+                              -0.5f,
+                              -0.6f,
+                              -0.0f,
+                              1.5f,
+                              2.5f,
+                              top - 0.5f,
+                              std::nextafter(top - 0.5f, 0.0f),
+                              top + 0.4f,
+                              top + 0.5f,
+                              -1e30f,
+                              1e30f,
+                              3e9f,
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity()};
+    const int kind = std::uniform_int_distribution<int>(0, 3 * std::size(specials))(random);
+    if (kind < static_cast<int>(std::size(specials))) {
+        return specials[kind];
+    }
+    return std::uniform_real_distribution<float>(-2.0f, top + 2.0f)(random);
+}
+
+template <class Sample>
+void checkStore(const Kernels& portable, const Kernels& checked, std::mt19937& random, int peak) {
+    for (const int width : WIDTHS) {
+        const int height = 3;
+        const int stride = width + 3;
+        GuardedPlane<float> block(width, height, stride);
+        block.fill([&] { return randomStoredValue(random, peak); });
+        GuardedPlane<Sample> expected(width, height, stride);
+        GuardedPlane<Sample> actual(width, height, stride);
+        storePlane(*portable.samples, block.data(), stride, width, height, peak, expected.data());
+        storePlane(*checked.samples, block.data(), stride, width, height, peak, actual.data());
+        ASSERT_TRUE(sameBits(expected, actual)) << "width " << width << ", peak " << peak;
+    }
+}
+
+using SampleLoadStore = KernelCheck;
+
+TEST_P(SampleLoadStore, LoadsMatchThePortableLoads) {
+    checkLoad<std::uint8_t>(portable(), checked(), random, 255);
+    checkLoad<std::uint16_t>(portable(), checked(), random, 65535);
+}
+
+TEST_P(SampleLoadStore, StoresMatchThePortableStores) {
+    checkStore<std::uint8_t>(portable(), checked(), random, 255);
+    for (const int peak : {511, 1023, 4095, 65535}) {
+        checkStore<std::uint16_t>(portable(), checked(), random, peak);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SampleLoadStore, testing::ValuesIn(CHECKED_LEVELS), levelTestName);
+
+}  // namespace
+}  // namespace hushlet

@@ -1,0 +1,88 @@
+// The three rules at each level against the portable ones, on values that sit on
+// every side of the threshold test, and on the soft rule's spared block.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "kernel_check.h"
+
+namespace hushlet {
+namespace {
+
+struct Setting {
+    float threshold;
+    float percent;
+};
+
+// The common case (threshold 1 and percent 85 make p, the soft shift and the
+// garrote constant one number), full and no shrinkage, and an 8-bit default
+// rescaled for float clips.
+constexpr Setting SETTINGS[] = {{1.0f, 85.0f}, {2.0f / 255.0f, 100.0f}, {8.0f, 0.0f}, {0.3f, 37.5f}};
+
+// Coefficients near and on the threshold, signed zeros, NaN, infinities, the
+// smallest and largest magnitudes, and ordinary values around.
+float randomAround(std::mt19937& random, float threshold) {
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              threshold,
+                              -threshold,
+                              std::nextafter(threshold, 0.0f),
+                              std::nextafter(threshold, 1e30f),
+                              -std::nextafter(threshold, 1e30f),
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::denorm_min(),
+                              -std::numeric_limits<float>::max()};
+    const int kind = std::uniform_int_distribution<int>(0, 3 * std::size(specials))(random);
+    if (kind < static_cast<int>(std::size(specials))) {
+        return specials[kind];
+    }
+    return std::uniform_real_distribution<float>(-4.0f * threshold, 4.0f * threshold)(random);
+}
+
+const std::vector<int> WIDTHS = {5, 6, 7, 8, 9, 12, 15, 16, 17, 23, 31, 33};
+
+using ShrinkRules = KernelCheck;
+
+TEST_P(ShrinkRules, MatchThePortableRulesBitForBit) {
+    for (const Setting setting : SETTINGS) {
+        for (const int width : WIDTHS) {
+            const int height = 7;
+            const int stride = width + 5;
+            GuardedPlane<float> input(width, height, stride);
+            input.fill([&] { return randomAround(random, setting.threshold); });
+            for (int method = 0; method < 3; ++method) {
+                GuardedPlane<float> expected = input;
+                GuardedPlane<float> actual = input;
+                if (method == 0) {
+                    portable().shrink->hard(expected.data(), stride, width, height, setting.threshold,
+                                            setting.percent);
+                    checked().shrink->hard(actual.data(), stride, width, height, setting.threshold, setting.percent);
+                } else if (method == 1) {
+                    // One and two levels spare a block of several rows and columns.
+                    const int nsteps = width % 2 + 1;
+                    portable().shrink->soft(expected.data(), stride, width, height, nsteps, setting.threshold,
+                                            setting.percent);
+                    checked().shrink->soft(actual.data(), stride, width, height, nsteps, setting.threshold,
+                                           setting.percent);
+                } else {
+                    portable().shrink->garrote(expected.data(), stride, width, height, setting.threshold,
+                                               setting.percent);
+                    checked().shrink->garrote(actual.data(), stride, width, height, setting.threshold,
+                                              setting.percent);
+                }
+                ASSERT_TRUE(sameBits(expected, actual)) << "method " << method << ", width " << width
+                                                        << ", threshold " << setting.threshold << ", percent "
+                                                        << setting.percent;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ShrinkRules, testing::ValuesIn(CHECKED_LEVELS), levelTestName);
+
+}  // namespace
+}  // namespace hushlet
