@@ -8,20 +8,22 @@ namespace hushlet {
 void denoisePlane(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
                   const WorkingSet& set) {
     const int nsteps = parameters.nsteps;
-    decomposePlane(plane, stride, width, height, nsteps, set.tempIn, set.tempOut, parameters.bank);
+    const Kernels& kernels = *parameters.kernels;
+    const TransformBuffers buffers{set.tempIn, set.tempOut, set.temp2};
+    decomposePlane(*kernels.wavelet, plane, stride, width, height, nsteps, buffers, parameters.bank);
     switch (parameters.method) {
         case 0:
-            shrinkHard(plane, stride, width, height, parameters.threshold, parameters.percent);
+            kernels.shrink->hard(plane, stride, width, height, parameters.threshold, parameters.percent);
             break;
         case 1:
-            shrinkSoft(plane, stride, width, height, nsteps, parameters.threshold, parameters.percent);
+            kernels.shrink->soft(plane, stride, width, height, nsteps, parameters.threshold, parameters.percent);
             break;
         default:
-            shrinkGarrote(plane, stride, width, height, parameters.threshold, parameters.percent);
+            kernels.shrink->garrote(plane, stride, width, height, parameters.threshold, parameters.percent);
             break;
     }
-    reconstructPlane(plane, stride, width, height, nsteps, set.tempIn, set.tempOut, set.temp2, set.lowWidths,
-                     set.highWidths, set.lowHeights, set.highHeights, parameters.bank);
+    reconstructPlane(*kernels.wavelet, plane, stride, width, height, nsteps, buffers, set.lowWidths, set.highWidths,
+                     set.lowHeights, set.highHeights, parameters.bank);
 }
 
 }  // namespace hushlet

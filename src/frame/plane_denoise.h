@@ -3,6 +3,7 @@
 #pragma once
 
 #include "filter_bank.h"
+#include "kernels.h"
 #include "working_set.h"
 
 namespace hushlet {
@@ -13,6 +14,7 @@ struct DenoiseParameters {
     float percent;
     int method;  // 0 hard, 1 soft, anything else garrote
     int nsteps;
+    const Kernels* kernels;  // the instance's instruction-set level, chosen at creation
 };
 
 void denoisePlane(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,

@@ -8,6 +8,7 @@
 #include "allocation.h"
 #include "filter_bank.h"
 #include "filter_settings.h"
+#include "kernels.h"
 #include "plane_denoise.h"
 
 namespace hushlet {
@@ -28,6 +29,7 @@ struct HushletData {
     int peak;
     float planeMin[MAX_PLANES];
     float planeMax[MAX_PLANES];
+    const Kernels* kernels;  // the best instruction-set level of the machine
 };
 
 template <class Api>
@@ -37,7 +39,7 @@ FilterBank filterBank(const HushletData<Api>& data) {
 
 template <class Api>
 DenoiseParameters denoiseParameters(const HushletData<Api>& data) {
-    return {filterBank(data), data.threshold, data.percent, data.method, data.nsteps};
+    return {filterBank(data), data.threshold, data.percent, data.method, data.nsteps, data.kernels};
 }
 
 template <class Api>
@@ -67,7 +69,8 @@ HushletData<Api>* buildHushletData(typename Api::Node* node, const typename Api:
                           allocateFloats(RECON_HIGH_TAPS),
                           settings.peak,
                           {settings.planeMin[0], settings.planeMin[1], settings.planeMin[2]},
-                          {settings.planeMax[0], settings.planeMax[1], settings.planeMax[2]}};
+                          {settings.planeMax[0], settings.planeMax[1], settings.planeMax[2]},
+                          &kernelsFor(bestSimdLevel())};
     if (!data.decompLow || !data.decompHigh || !data.reconLow || !data.reconHigh) {
         releaseFilterArrays(data);
         *message = "Hushlet: malloc failure (filter bank)";
