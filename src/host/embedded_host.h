@@ -4,8 +4,15 @@
 // and vs4::VSAPI for the version 4 face); the few things a real host does outside
 // that table (loading a plugin from a path, a source node fed from memory, the
 // leak and guard report) are the functions below.
+//
+// It is never more forgiving than a real host: arguments are checked against the
+// registered signature, misuse of the table (a property read that fails with no
+// error pointer, a write to a frame already handed out, a slot the host does not
+// implement) prints "fatal: ..." on standard error and aborts, and every frame's
+// guard bytes are checked when its last reference goes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -19,16 +26,23 @@ struct CoreOptions {
     bool forceVersion3Entry = false;  // tests only: load plugins through their version 3 entry point
 };
 
+// The bytes around every plane and past every row's width hold GUARD_BYTE; a
+// plane nobody has written yet (newVideoFrame, or newVideoFrame2 without a source
+// for it) holds UNWRITTEN_BYTE, so a filter that forgets to write a plane is seen.
+inline constexpr uint8_t GUARD_BYTE = 0xA5;
+inline constexpr uint8_t UNWRITTEN_BYTE = 0xCD;
+
 // The version 3 face of the host.
 const vs3::VSAPI* apiV3();
 
 vs3::VSCore* createCore(const CoreOptions& options);
 
 // Frees the core (waiting for work in flight) and returns what a careful host
-// would complain about: every node, frame, map and filter instance still alive,
-// and every guard violation seen (a write outside a plane's rows, naming the
-// filter, frame and plane). Empty when all is well. apiV3()->freeCore does the
-// same and prints the report on standard error.
+// would complain about: every node, frame, map, function and filter instance still
+// alive, and every guard violation seen (a write outside a plane's rows, naming the
+// filter, frame and plane), one line each. Empty when all is well. Whatever was
+// left alive is freed too, so nothing of the core may be used afterwards.
+// apiV3()->freeCore does the same and prints the report on standard error.
 std::string freeCoreAndReport(vs3::VSCore* core);
 
 // Loads a plugin library with dlopen and calls its entry point. On failure returns

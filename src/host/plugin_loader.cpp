@@ -1,0 +1,68 @@
+// Loading a plugin library: dlopen, the entry point, and the checks that refuse it.
+#include <dlfcn.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "core.h"
+#include "face_v3.h"
+#include "plugin.h"
+
+namespace ehost {
+
+namespace {
+
+std::string absolutePath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// Why plugin clashes with one already loaded, or empty.
+std::string findClash(Core& core, const Plugin& plugin) {
+    for (Plugin* other : listPlugins(core)) {
+        if (other->identifier == plugin.identifier)
+            return "a plugin with the identifier '" + plugin.identifier + "' is already loaded from " + other->path;
+        if (other->ns == plugin.ns)
+            return "the namespace '" + plugin.ns + "' is already taken by " + other->path;
+    }
+    return {};
+}
+
+}  // namespace
+
+bool loadPluginLibrary(Core& core, const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "cannot load " + path + ": " + why;
+        return false;
+    };
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) return fail(dlerror());
+    void* entryV3 = dlsym(library, "VapourSynthPluginInit");
+    if (!entryV3) {
+        dlclose(library);
+        return fail("it exports no VapourSynthPluginInit");
+    }
+    auto plugin = std::make_unique<Plugin>();
+    plugin->core = &core;
+    plugin->path = absolutePath(path);
+    plugin->library = library;
+    runEntryV3(*plugin, entryV3);
+    if (!plugin->configured) plugin->loadErrors.push_back("its entry point never called configPlugin");
+    if (plugin->loadErrors.empty()) {
+        if (std::string clash = findClash(core, *plugin); !clash.empty()) plugin->loadErrors.push_back(clash);
+    }
+    if (!plugin->loadErrors.empty()) {
+        std::string why;
+        for (const std::string& e : plugin->loadErrors) why += (why.empty() ? "" : "; ") + e;
+        dlclose(library);
+        return fail(why);
+    }
+    plugin->loaded = true;
+    std::lock_guard lock(core.mutex);
+    core.plugins.push_back(std::move(plugin));
+    return true;
+}
+
+}  // namespace ehost
