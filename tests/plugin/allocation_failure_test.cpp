@@ -71,17 +71,17 @@ constexpr const char* BLOCK_MESSAGE = "Hushlet: malloc failure (block)";
 constexpr const char* LINES_MESSAGE = "Hushlet: malloc failure (tempIn/tempOut/temp2)";
 constexpr const char* TABLES_MESSAGE = "Hushlet: malloc failure (lowWidths/highWidths/lowHeights/highHeights)";
 
-class PluginAllocation : public testing::Test {
+class PluginAllocation : public testing::TestWithParam<Entry> {
 protected:
     void SetUp() override { ASSERT_TRUE(instrumentation().ready()) << dlerror(); }
 };
 
-TEST_F(PluginAllocation, CreationReportsAFailedFilterArrayOrRecordAndReleasesAll) {
+TEST_P(PluginAllocation, CreationReportsAFailedFilterArrayOrRecordAndReleasesAll) {
     const std::vector<const char*> messages = {FILTER_BANK_MESSAGE, FILTER_BANK_MESSAGE, FILTER_BANK_MESSAGE,
                                                FILTER_BANK_MESSAGE, RECORD_MESSAGE};
     for (long failing = -1; failing < static_cast<long>(messages.size()); ++failing) {
         SCOPED_TRACE("failing allocation " + std::to_string(failing));
-        PluginHost host(INSTRUMENTED_PLUGIN);
+        PluginHost host(GetParam(), INSTRUMENTED_PLUGIN);
         ASSERT_NE(host.plugin, nullptr) << host.loadError;
         vs3::VSNodeRef* clip = makeSourceClip(host, registerFormat(host, formatNamed("YUV420P8")), 64, 48);
         instrumentation().startCounting(failing);
@@ -110,7 +110,7 @@ struct FrameFailureCase {
     std::vector<const char*> messages;  // by failing allocation
 };
 
-TEST_F(PluginAllocation, FrameReportsEachFailedBufferAndReleasesAll) {
+TEST_P(PluginAllocation, FrameReportsEachFailedBufferAndReleasesAll) {
     const FrameFailureCase cases[] = {
         {"YUV420P8",
          {BLOCK_MESSAGE, LINES_MESSAGE, LINES_MESSAGE, LINES_MESSAGE, TABLES_MESSAGE, TABLES_MESSAGE, TABLES_MESSAGE,
@@ -121,7 +121,7 @@ TEST_F(PluginAllocation, FrameReportsEachFailedBufferAndReleasesAll) {
     for (const FrameFailureCase& c : cases) {
         for (long failing = -1; failing < static_cast<long>(c.messages.size()); ++failing) {
             SCOPED_TRACE(std::string(c.format) + " failing allocation " + std::to_string(failing));
-            PluginHost host(INSTRUMENTED_PLUGIN);
+            PluginHost host(GetParam(), INSTRUMENTED_PLUGIN);
             vs3::VSNodeRef* clip = makeSourceClip(host, registerFormat(host, formatNamed(c.format)), 64, 48);
             const Created created = host.create(clip, {});
             ASSERT_NE(created.node, nullptr) << created.error;
@@ -157,7 +157,7 @@ struct SizesCase {
 };
 
 // The last allocation fails, so every size is known without running the pipeline.
-TEST_F(PluginAllocation, TheWorkingSetFitsTheClipsLargestPlane) {
+TEST_P(PluginAllocation, TheWorkingSetFitsTheClipsLargestPlane) {
     const SizesCase cases[] = {
         {"GRAY8", 1920, 1080, {}, 6},
         {"YUV420P16", 200, 100, {.nsteps = 3}, 3},
@@ -166,7 +166,7 @@ TEST_F(PluginAllocation, TheWorkingSetFitsTheClipsLargestPlane) {
     };
     for (const SizesCase& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
-        PluginHost host(INSTRUMENTED_PLUGIN);
+        PluginHost host(GetParam(), INSTRUMENTED_PLUGIN);
         const vs3::VSFormat* format = registerFormat(host, formatNamed(c.format));
         vs3::VSNodeRef* clip = makeSourceClip(host, format, c.width, c.height);
         const Created created = host.create(clip, c.arguments);
@@ -195,6 +195,8 @@ TEST_F(PluginAllocation, TheWorkingSetFitsTheClipsLargestPlane) {
         EXPECT_EQ(host.finish(), "");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PluginEntry, PluginAllocation, testing::ValuesIn(ENTRIES), entryTestName);
 
 }  // namespace
 }  // namespace hushlet_test

@@ -74,7 +74,9 @@ struct CreationCase {
 
 constexpr ClipCase GOOD = {Clip::Yuv420P8, 64, 48};
 
-TEST(PluginCreation, TheFirstFailingCheckIsReportedAndNothingIsHeld) {
+class PluginCreation : public testing::TestWithParam<Entry> {};
+
+TEST_P(PluginCreation, TheFirstFailingCheckIsReportedAndNothingIsHeld) {
     const CreationCase cases[] = {
         {"threshold 0", GOOD, {.threshold = 0.0}, THRESHOLD_MESSAGE},
         {"threshold rounding to 0", GOOD, {.threshold = 1e-50}, THRESHOLD_MESSAGE},
@@ -116,7 +118,7 @@ TEST(PluginCreation, TheFirstFailingCheckIsReportedAndNothingIsHeld) {
     };
     for (const CreationCase& c : cases) {
         SCOPED_TRACE(c.what);
-        PluginHost host;
+        PluginHost host(GetParam());
         ASSERT_NE(host.plugin, nullptr) << host.loadError;
         vs3::VSNodeRef* clip = makeClip(host, c.clip);
         const Created created = host.create(clip, c.arguments);
@@ -127,7 +129,7 @@ TEST(PluginCreation, TheFirstFailingCheckIsReportedAndNothingIsHeld) {
     }
 }
 
-TEST(PluginCreation, AcceptsTheBoundaryValues) {
+TEST_P(PluginCreation, AcceptsTheBoundaryValues) {
     const CreationCase cases[] = {
         {"only the clip", GOOD, {}, nullptr},
         {"percent 0", GOOD, {.percent = 0.0}, nullptr},
@@ -139,7 +141,7 @@ TEST(PluginCreation, AcceptsTheBoundaryValues) {
     };
     for (const CreationCase& c : cases) {
         SCOPED_TRACE(c.what);
-        PluginHost host;
+        PluginHost host(GetParam());
         vs3::VSNodeRef* clip = makeClip(host, c.clip);
         const Created created = host.create(clip, c.arguments);
         EXPECT_EQ(created.error, "");
@@ -153,8 +155,8 @@ TEST(PluginCreation, AcceptsTheBoundaryValues) {
     }
 }
 
-TEST(PluginCreation, TheOutputHasTheInputsVideoInfo) {
-    PluginHost host;
+TEST_P(PluginCreation, TheOutputHasTheInputsVideoInfo) {
+    PluginHost host(GetParam());
     const vs3::VSAPI* api = host.api;
     vs3::VSNodeRef* clip =
         makeSourceClip(host, registerFormat(host, formatNamed("YUV422P10")), 102, 67, {.numFrames = 7});
@@ -174,8 +176,8 @@ TEST(PluginCreation, TheOutputHasTheInputsVideoInfo) {
     EXPECT_EQ(host.finish(), "");
 }
 
-TEST(PluginCreation, OnlyTheSetOfPlanesMatters) {
-    PluginHost host;
+TEST_P(PluginCreation, OnlyTheSetOfPlanesMatters) {
+    PluginHost host(GetParam());
     const vs3::VSAPI* api = host.api;
     vs3::VSNodeRef* clip = makeSourceClip(host, registerFormat(host, formatNamed("YUV444P8")), 40, 30);
     const Created forward = host.create(clip, {.planes = {0, 2}});
@@ -194,6 +196,8 @@ TEST(PluginCreation, OnlyTheSetOfPlanesMatters) {
     api->freeNode(clip);
     EXPECT_EQ(host.finish(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(PluginEntry, PluginCreation, testing::ValuesIn(ENTRIES), entryTestName);
 
 }  // namespace
 }  // namespace hushlet_test

@@ -37,9 +37,9 @@ std::string describe(const DenoiseCase& c) {
 
 // Produces frames 0 and last of the case and compares every plane with the
 // reference; the host's report proves nothing leaked or was written out of bounds.
-void expectReferenceOutput(const DenoiseCase& c) {
+void expectReferenceOutput(Entry entry, const DenoiseCase& c) {
     SCOPED_TRACE(describe(c));
-    PluginHost host;
+    PluginHost host(entry);
     ASSERT_NE(host.plugin, nullptr) << host.loadError;
     const vs3::VSAPI* api = host.api;
     const vs3::VSFormat* format = registerFormat(host, formatNamed(c.format));
@@ -68,14 +68,16 @@ void expectReferenceOutput(const DenoiseCase& c) {
     EXPECT_EQ(host.finish(), "");
 }
 
-TEST(PluginDenoise, EveryFormatWithTheDefaultsMatchesTheReference) {
+class PluginDenoise : public testing::TestWithParam<Entry> {};
+
+TEST_P(PluginDenoise, EveryFormatWithTheDefaultsMatchesTheReference) {
     for (const FormatCase& format : FORMATS) {
         // Odd sizes, rounded up where the subsampling asks for whole chroma samples.
-        expectReferenceOutput({format.name, 101 + format.subSamplingW, 67 + format.subSamplingH, {}, {2}});
+        expectReferenceOutput(GetParam(), {format.name, 101 + format.subSamplingW, 67 + format.subSamplingH, {}, {2}});
     }
 }
 
-TEST(PluginDenoise, PlaneSelectionsMethodsAndSizesMatchTheReference) {
+TEST_P(PluginDenoise, PlaneSelectionsMethodsAndSizesMatchTheReference) {
     const DenoiseCase cases[] = {
         {"GRAY8", 5, 5, {}},
         {"GRAY16", 33, 17, {.method = 1, .nsteps = 13}},
@@ -95,16 +97,16 @@ TEST(PluginDenoise, PlaneSelectionsMethodsAndSizesMatchTheReference) {
         {"RGBS", 101, 67, {.method = 0, .planes = {2}}},
     };
     for (const DenoiseCase& c : cases) {
-        expectReferenceOutput(c);
+        expectReferenceOutput(GetParam(), c);
     }
 }
 
 // Independent of the transform's code: with percent 0 nothing is shrunk, so each
 // selected plane comes back as it was, up to float rounding, within its bounds.
-TEST(PluginDenoise, PercentZeroReturnsEachPlaneClampedToItsRange) {
+TEST_P(PluginDenoise, PercentZeroReturnsEachPlaneClampedToItsRange) {
     for (const FormatCase& formatCase : FORMATS) {
         SCOPED_TRACE(formatCase.name);
-        PluginHost host;
+        PluginHost host(GetParam());
         const vs3::VSAPI* api = host.api;
         const vs3::VSFormat* format = registerFormat(host, formatCase);
         vs3::VSNodeRef* source =
@@ -136,8 +138,8 @@ TEST(PluginDenoise, PercentZeroReturnsEachPlaneClampedToItsRange) {
     }
 }
 
-TEST(PluginDenoise, OutputFrameNComesFromSourceFrameNAlone) {
-    PluginHost host;
+TEST_P(PluginDenoise, OutputFrameNComesFromSourceFrameNAlone) {
+    PluginHost host(GetParam());
     const vs3::VSAPI* api = host.api;
     auto produced = std::make_shared<ProducedFrames>();
     vs3::VSNodeRef* source =
@@ -183,8 +185,9 @@ void VS_CC collectFrame(void* userData, const vs3::VSFrameRef* frame, int n, vs3
     frames->done.notify_all();
 }
 
-std::map<int, std::vector<std::vector<std::uint8_t>>> produceFrames(int threads, bool together, int numFrames) {
-    PluginHost host(SHIPPED_PLUGIN, threads);
+std::map<int, std::vector<std::vector<std::uint8_t>>> produceFrames(Entry entry, int threads, bool together,
+                                                                    int numFrames) {
+    PluginHost host(entry, SHIPPED_PLUGIN, threads);
     const vs3::VSAPI* api = host.api;
     vs3::VSNodeRef* source = makeSourceClip(host, registerFormat(host, formatNamed("YUV420P10")), 102, 66,
                                             {.numFrames = numFrames});
@@ -213,13 +216,17 @@ std::map<int, std::vector<std::vector<std::uint8_t>>> produceFrames(int threads,
     return std::move(frames.planes);
 }
 
-TEST(PluginDenoise, FramesMadeInParallelEqualFramesMadeOneAtATime) {
+// The frames made one at a time through the version 3 entry are the baseline for
+// both entries: the same bits whichever entry point and however many threads.
+TEST_P(PluginDenoise, FramesMadeInParallelEqualFramesMadeOneAtATime) {
     constexpr int FRAMES = 16;
-    const auto serial = produceFrames(1, false, FRAMES);
-    const auto parallel = produceFrames(4, true, FRAMES);
+    const auto serial = produceFrames(Entry::Version3, 1, false, FRAMES);
+    const auto parallel = produceFrames(GetParam(), 4, true, FRAMES);
     ASSERT_EQ(serial.size(), static_cast<std::size_t>(FRAMES));
     EXPECT_EQ(parallel, serial);
 }
+
+INSTANTIATE_TEST_SUITE_P(PluginEntry, PluginDenoise, testing::ValuesIn(ENTRIES), entryTestName);
 
 }  // namespace
 }  // namespace hushlet_test

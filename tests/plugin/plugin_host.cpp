@@ -2,9 +2,18 @@
 
 namespace hushlet_test {
 
-PluginHost::PluginHost(const char* pluginPath, int threads) : api(ehost::apiV3()) {
+std::string entryTestName(const testing::TestParamInfo<Entry>& info) {
+    return info.param == Entry::Version3 ? "Version3" : "Version4";
+}
+
+void PrintTo(Entry entry, std::ostream* os) {
+    *os << (entry == Entry::Version3 ? "VapourSynthPluginInit" : "VapourSynthPluginInit2");
+}
+
+PluginHost::PluginHost(Entry entry, const char* pluginPath, int threads) : api(ehost::apiV3()) {
     ehost::CoreOptions options;
     options.threads = threads;
+    options.forceVersion3Entry = entry == Entry::Version3;
     core = ehost::createCore(options);
     if (ehost::loadPlugin(core, pluginPath, &loadError)) {
         plugin = api->getPluginByNs("hl", core);

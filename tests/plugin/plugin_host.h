@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "embedded_host.h"
 
@@ -13,6 +16,16 @@ namespace hushlet_test {
 
 inline constexpr const char* SHIPPED_PLUGIN = HUSHLET_PLUGIN_PATH;
 inline constexpr const char* INSTRUMENTED_PLUGIN = HUSHLET_INSTRUMENTED_PLUGIN_PATH;
+
+// The entry point the host loads the plugin through: hosts that know version 4
+// call VapourSynthPluginInit2, older ones VapourSynthPluginInit. Every behaviour
+// of the filter is tested through both.
+enum class Entry { Version3, Version4 };
+inline constexpr Entry ENTRIES[] = {Entry::Version3, Entry::Version4};
+
+// Names each test's instance (Version3, Version4); PrintTo shows the entry point.
+std::string entryTestName(const testing::TestParamInfo<Entry>& info);
+void PrintTo(Entry entry, std::ostream* os);
 
 // The filter's arguments; an empty optional is an absent argument.
 struct Arguments {
@@ -31,7 +44,7 @@ struct Created {
 
 class PluginHost {
 public:
-    explicit PluginHost(const char* pluginPath = SHIPPED_PLUGIN, int threads = 1);
+    explicit PluginHost(Entry entry, const char* pluginPath = SHIPPED_PLUGIN, int threads = 1);
     PluginHost(const PluginHost&) = delete;
     PluginHost& operator=(const PluginHost&) = delete;
     ~PluginHost();

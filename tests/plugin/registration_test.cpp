@@ -14,8 +14,8 @@ std::string dataOf(const vs3::VSAPI* api, const vs3::VSMap* map, const char* key
     return error ? "<absent>" : std::string(data);
 }
 
-TEST(PluginRegistration, ListsOneFunctionWithItsSignatureUnderItsIdentifier) {
-    PluginHost host;
+TEST(PluginRegistration, Version3ListsOneFunctionWithItsSignatureUnderItsIdentifier) {
+    PluginHost host(Entry::Version3);
     ASSERT_NE(host.plugin, nullptr) << host.loadError;
     const vs3::VSAPI* api = host.api;
     EXPECT_EQ(api->getPluginById("org.hushlet.denoise", host.core), host.plugin);
