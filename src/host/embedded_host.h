@@ -17,6 +17,7 @@
 #include <string>
 
 #include "vs3.h"
+#include "vs4.h"
 
 namespace ehost {
 
@@ -24,6 +25,7 @@ struct CoreOptions {
     int threads = 0;               // worker threads; 0 means one per hardware thread
     int strideAlignment = 64;      // plane rows are padded to a multiple of this (a power of two, at least 32)
     bool forceVersion3Entry = false;  // tests only: load plugins through their version 3 entry point
+                                      // even when they export VapourSynthPluginInit2
 };
 
 // The bytes around every plane and past every row's width hold GUARD_BYTE; a
@@ -32,8 +34,24 @@ struct CoreOptions {
 inline constexpr uint8_t GUARD_BYTE = 0xA5;
 inline constexpr uint8_t UNWRITTEN_BYTE = 0xCD;
 
-// The version 3 face of the host.
+// The two faces of the host. A plugin loaded through VapourSynthPluginInit2 gets
+// the version 4 table, one loaded through VapourSynthPluginInit the version 3
+// one; both faces work on the same core, so the nodes and frames of either are
+// usable through the other once their handles are converted with the asV3/asV4
+// functions below (the handles of one object are the same pointer in both faces).
 const vs3::VSAPI* apiV3();
+const vs4::VSAPI* apiV4();
+
+vs4::VSCore* asV4(vs3::VSCore* core);
+vs3::VSCore* asV3(vs4::VSCore* core);
+vs4::VSNode* asV4(vs3::VSNodeRef* node);
+vs3::VSNodeRef* asV3(vs4::VSNode* node);
+const vs4::VSFrame* asV4(const vs3::VSFrameRef* frame);
+const vs3::VSFrameRef* asV3(const vs4::VSFrame* frame);
+vs4::VSMap* asV4(vs3::VSMap* map);
+vs3::VSMap* asV3(vs4::VSMap* map);
+vs4::VSPlugin* asV4(vs3::VSPlugin* plugin);
+vs3::VSPlugin* asV3(vs4::VSPlugin* plugin);
 
 vs3::VSCore* createCore(const CoreOptions& options);
 

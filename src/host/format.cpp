@@ -13,6 +13,14 @@ bool isValidFormat(const Format& f) {
     return !unsubsampled || (f.subSamplingW == 0 && f.subSamplingH == 0);
 }
 
+bool isSameFormatAcrossFaces(const Format& a, const Format& b) {
+    auto asYuv = [](Format f) {
+        if (f.colorFamily == ColorFamily::YCoCg) f.colorFamily = ColorFamily::YUV;
+        return f;
+    };
+    return asYuv(a) == asYuv(b);
+}
+
 namespace {
 
 std::string subsamplingName(int w, int h) {

@@ -26,6 +26,10 @@ struct Format {
 // 0 to 4, and none for gray and RGB: what real hosts accept.
 bool isValidFormat(const Format& format);
 
+// Equal, or equal but for one being YCoCg and the other YUV: the version 4 face
+// knows YCoCg only as YUV, so a version 4 filter over a YCoCg clip declares YUV.
+bool isSameFormatAcrossFaces(const Format& a, const Format& b);
+
 // The host-style name: "Gray8", "GrayS", "YUV420P10", "YUV444PS", "RGB24", "RGBS".
 std::string formatName(const Format& format);
 

@@ -104,6 +104,15 @@ void Map::clear() {
     for (auto& [key, values] : entries) std::visit([](auto& v) { releaseAll(v); }, values);
 }
 
+void Map::merge(const Map& other) {
+    if (this == &other) return;
+    for (const auto& [key, values] : other.entries_) {
+        erase(key);
+        auto& copy = entries_.emplace(key, values).first->second;
+        std::visit([](auto& v) { addRefs(v); }, copy);
+    }
+}
+
 void Map::setError(std::string message) {
     clear();
     error_ = std::move(message);

@@ -47,6 +47,8 @@ public:
     bool erase(std::string_view key);
     void clear();
     void setError(std::string message);  // clears the map too
+    // Copies every key of other into this map, replacing keys it has already.
+    void merge(const Map& other);
     const std::string* error() const { return error_ ? &*error_ : nullptr; }
 
     // Element index of key as T (int64_t, double, DataValue, Node*, Frame* or

@@ -41,6 +41,11 @@ bool registerPluginFunction(Plugin& plugin, const char* name, const char* argume
     std::string fault;
     std::optional<Signature> signature = parseSignature(arguments, plugin.api, &fault);
     if (!signature) return refuse(fault);
+    if (plugin.api == ApiVersion::V4) {
+        if (!returnType) return refuse("no return type");
+        if (std::string_view(returnType) != "any" && !parseSignature(returnType, ApiVersion::V4, &fault))
+            return refuse("return type: " + fault);
+    }
     PluginFunction function;
     function.plugin = &plugin;
     function.name = fname;

@@ -8,6 +8,7 @@
 
 #include "core.h"
 #include "face_v3.h"
+#include "face_v4.h"
 #include "plugin.h"
 
 namespace ehost {
@@ -39,16 +40,22 @@ bool loadPluginLibrary(Core& core, const std::string& path, std::string* error) 
     };
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) return fail(dlerror());
-    void* entryV3 = dlsym(library, "VapourSynthPluginInit");
-    if (!entryV3) {
+    // Like real hosts: the version 4 entry when there is one.
+    void* entryV4 = core.options.forceVersion3Entry ? nullptr : dlsym(library, "VapourSynthPluginInit2");
+    void* entryV3 = entryV4 ? nullptr : dlsym(library, "VapourSynthPluginInit");
+    if (!entryV4 && !entryV3) {
         dlclose(library);
-        return fail("it exports no VapourSynthPluginInit");
+        return fail(core.options.forceVersion3Entry ? "it exports no VapourSynthPluginInit (the version 3 entry is forced)"
+                                                    : "it exports neither VapourSynthPluginInit2 nor VapourSynthPluginInit");
     }
     auto plugin = std::make_unique<Plugin>();
     plugin->core = &core;
     plugin->path = absolutePath(path);
     plugin->library = library;
-    runEntryV3(*plugin, entryV3);
+    if (entryV4)
+        runEntryV4(*plugin, entryV4);
+    else
+        runEntryV3(*plugin, entryV3);
     if (!plugin->configured) plugin->loadErrors.push_back("its entry point never called configPlugin");
     if (plugin->loadErrors.empty()) {
         if (std::string clash = findClash(core, *plugin); !clash.empty()) plugin->loadErrors.push_back(clash);

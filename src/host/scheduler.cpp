@@ -77,7 +77,7 @@ std::string noFrameMessage(const Node& node, int n) {
 std::string findOutputFault(const Node& node, const Frame& frame, int n) {
     std::string of = "filter '" + node.name + "' returned a " + describeFrame(frame) + " as frame " + std::to_string(n);
     if (frame.core != node.core) return of + ", but that frame belongs to another core";
-    if (node.vi.format && frame.format != *node.vi.format) return of + ", but its clip is " + formatName(*node.vi.format);
+    if (node.vi.format && !isSameFormatAcrossFaces(frame.format, *node.vi.format)) return of + ", but its clip is " + formatName(*node.vi.format);
     if (node.vi.width != 0 && (frame.width != node.vi.width || frame.height != node.vi.height))
         return of + ", but its clip is " + std::to_string(node.vi.width) + "x" + std::to_string(node.vi.height);
     return {};

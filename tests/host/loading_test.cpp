@@ -42,7 +42,7 @@ TEST_F(LoadingTest, RefusesFaultyLibrariesWithTheReason) {
     };
     const Case cases[] = {
         {"/nonexistent/libnothing.so", "cannot load /nonexistent/libnothing.so: "},
-        {"libm.so.6", "cannot load libm.so.6: it exports no VapourSynthPluginInit"},
+        {"libm.so.6", "cannot load libm.so.6: it exports neither VapourSynthPluginInit2 nor VapourSynthPluginInit"},
         {LOAD_FAULT_API_MINOR, "configPlugin: plugin 'loadfault' needs API version 3.5, but the embedded host provides 3.2"},
         {LOAD_FAULT_API_MAJOR, "configPlugin: plugin 'loadfault' needs API version 4.0, but the embedded host provides 3.2"},
         {LOAD_FAULT_SIGNATURE,
