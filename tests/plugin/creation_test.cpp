@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "plugin_host.h"
 #include "test_clips.h"
@@ -171,6 +172,18 @@ TEST_P(PluginCreation, TheOutputHasTheInputsVideoInfo) {
     EXPECT_EQ(out->fpsNum, in->fpsNum);
     EXPECT_EQ(out->fpsDen, in->fpsDen);
     EXPECT_EQ(out->flags, in->flags);
+
+    // The version 4 face holds the format by value.
+    const vs4::VSVideoInfo* in4 = ehost::apiV4()->getVideoInfo(ehost::asV4(clip));
+    const vs4::VSVideoInfo* out4 = ehost::apiV4()->getVideoInfo(ehost::asV4(created.node));
+    const auto fields = [](const vs4::VSVideoInfo& vi) {
+        const vs4::VSVideoFormat& f = vi.format;
+        return std::vector<std::int64_t>{f.colorFamily, f.sampleType,   f.bitsPerSample, f.bytesPerSample,
+                                         f.subSamplingW, f.subSamplingH, f.numPlanes,     vi.fpsNum,
+                                         vi.fpsDen,      vi.width,       vi.height,       vi.numFrames};
+    };
+    EXPECT_EQ(fields(*out4), fields(*in4));
+    EXPECT_EQ(out4->format.colorFamily, vs4::cfYUV);
     api->freeNode(created.node);
     api->freeNode(clip);
     EXPECT_EQ(host.finish(), "");
