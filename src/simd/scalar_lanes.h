@@ -1,4 +1,5 @@
-// One lane: the lane kernels run on it for the last columns of a strip pass. Each
+// One lane: the lane kernels run on it for the last columns of a column pass and
+// for rows too short for a vector. Each
 // instruction-set file includes it and gets its own copy (internal linkage), so
 // that no function compiled for one instruction set is ever linked into another.
 #pragma once
@@ -16,6 +17,14 @@ struct ScalarLanes {
     static Reg zero() { return 0.0f; }
     static Reg add(Reg a, Reg b) { return a + b; }
     static Reg mul(Reg a, Reg b) { return a * b; }
+    static void deinterleave(const float* p, Reg& even, Reg& odd) {
+        even = p[0];
+        odd = p[1];
+    }
+    static void interleave(Reg even, Reg odd, float* p) {
+        p[0] = even;
+        p[1] = odd;
+    }
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
-// The strip kernels transform a column in interleaved order (low coefficient i at
-// position 2i, high coefficient i at 2i + 1) and then move it, in place, into the
-// pyramid's two bands (low band first). The move follows the permutation's cycles,
-// one saved element per cycle; this lists where the cycles start.
+// The two orders of a region's rows between the passes of the SIMD kernels. The
+// row passes move each row while they transform it: forward into band order (row y
+// to pyramidPosition(y): even rows to the top half, odd rows to the bottom half),
+// inverse back into natural order. So the column passes find in the top half the
+// rows that make the low band and in the bottom half those that make the high
+// band, and transform in place with no row moves of their own.
 #pragma once
 
 namespace hushlet {
@@ -9,21 +11,16 @@ namespace hushlet {
 // and no copy compiled for one instruction set may be linked into another.
 namespace {
 
-// The interleaved position whose value belongs at pyramid position j of a line of
-// n values, lowSize = (n + 1) >> 1 of them in the low band.
-constexpr int interleavedPosition(int j, int lowSize) { return j < lowSize ? 2 * j : 2 * (j - lowSize) + 1; }
-
-// The inverse: the pyramid position of interleaved position r.
+// Where natural row r of n rows goes in band order, lowSize = (n + 1) >> 1.
 constexpr int pyramidPosition(int r, int lowSize) { return (r & 1) != 0 ? lowSize + (r >> 1) : r >> 1; }
+
+// The inverse: the natural row of band-order row j.
+constexpr int interleavedPosition(int j, int lowSize) { return j < lowSize ? 2 * j : 2 * (j - lowSize) + 1; }
 
 }  // namespace
 
-// Writes the smallest position of every cycle longer than one into leaders, as
-// int bit patterns in the floats of a line buffer (fewer than n of them), and
-// returns how many there are.
-int listInterleaveCycles(int n, float* leaders);
-
-// Element k of such a list.
-int cycleLeader(const float* leaders, int k);
+// Whether row start is the smallest of its cycle of the move, one longer than one
+// row: each such cycle is moved once, from its smallest row.
+bool leadsInterleaveCycle(int start, int n);
 
 }  // namespace hushlet

@@ -1,10 +1,10 @@
 // The plane passes over SIMD lanes. The row passes work along each row, a vector
-// of coefficients at a time, from the row split into its even and odd samples. The
-// column passes work straight on the plane, on strips of adjacent columns, one
-// column per lane: each strip is transformed in interleaved order with a delay of
-// two rows, so that no row is overwritten before it has been read, and then moved
-// into its two bands (band_interleave.h), so that strips need no scratch beyond a
-// few registers and the cycle list.
+// of coefficients at a time, from the row split into its even and odd samples (or
+// its two bands) in the line buffers, and move each row between natural and band
+// order as they go (band_interleave.h). The column passes work straight on the
+// plane, on tiles of adjacent columns, one column per lane, in band order: each
+// output row is written two steps after it is computed, once its row has been
+// read for the last time, so tiles need no scratch beyond two held row pairs.
 //
 // Every lane computes exactly what the portable line steps compute: the same
 // products, added in the same order, from the same zero in the synthesis. So the
@@ -41,18 +41,6 @@ int mirrorPosition(int p, int m, bool leftHalf, bool rightHalf) {
         p = rightHalf ? 2 * m - 1 - p : 2 * m - 2 - p;
     }
     return p < 0 ? 0 : (p > m - 1 ? m - 1 : p);
-}
-
-// Stores the first count (at least 1) lanes of v.
-template <class V>
-void storeFirst(float* p, typename V::Reg v, int count) {
-    if (count >= V::COUNT) {
-        V::store(p, v);
-        return;
-    }
-    float lanes[V::COUNT];
-    V::store(lanes, v);
-    std::memcpy(p, lanes, sizeof(float) * static_cast<std::size_t>(count));
 }
 
 // Stores the first count (at least 1) of even[0], odd[0], even[1], odd[1], ...
@@ -101,7 +89,7 @@ struct SynthesisTaps {
 // for the low band and -3 .. 3 for the high band. The two samples that share a tap
 // are added first, then the products from the centre outwards, as analyzeLine does.
 template <class V, class Samples>
-typename V::Reg analyzeLow(const AnalysisTaps<V>& taps, const Samples& x) {
+[[gnu::always_inline]] inline typename V::Reg analyzeLow(const AnalysisTaps<V>& taps, const Samples& x) {
     typename V::Reg sum = V::mul(taps.low[4], x(0));
     sum = V::add(sum, V::mul(taps.low[3], V::add(x(-1), x(1))));
     sum = V::add(sum, V::mul(taps.low[2], V::add(x(-2), x(2))));
@@ -110,7 +98,7 @@ typename V::Reg analyzeLow(const AnalysisTaps<V>& taps, const Samples& x) {
 }
 
 template <class V, class Samples>
-typename V::Reg analyzeHigh(const AnalysisTaps<V>& taps, const Samples& x) {
+[[gnu::always_inline]] inline typename V::Reg analyzeHigh(const AnalysisTaps<V>& taps, const Samples& x) {
     typename V::Reg sum = V::mul(taps.high[3], x(0));
     sum = V::add(sum, V::mul(taps.high[2], V::add(x(-1), x(1))));
     sum = V::add(sum, V::mul(taps.high[1], V::add(x(-2), x(2))));
@@ -123,7 +111,7 @@ typename V::Reg analyzeHigh(const AnalysisTaps<V>& taps, const Samples& x) {
 // their low contributions in increasing band position, then their high ones, the
 // order in which synthesizeLine accumulates them.
 template <class V, class Coefficients>
-typename V::Reg synthesizeEven(const SynthesisTaps<V>& taps, const Coefficients& y) {
+[[gnu::always_inline]] inline typename V::Reg synthesizeEven(const SynthesisTaps<V>& taps, const Coefficients& y) {
     typename V::Reg sum = V::zero();
     sum = V::add(sum, V::mul(taps.low[1], y(-2)));
     sum = V::add(sum, V::mul(taps.low[3], y(0)));
@@ -135,7 +123,7 @@ typename V::Reg synthesizeEven(const SynthesisTaps<V>& taps, const Coefficients&
 }
 
 template <class V, class Coefficients>
-typename V::Reg synthesizeOdd(const SynthesisTaps<V>& taps, const Coefficients& y) {
+[[gnu::always_inline]] inline typename V::Reg synthesizeOdd(const SynthesisTaps<V>& taps, const Coefficients& y) {
     typename V::Reg sum = V::zero();
     sum = V::add(sum, V::mul(taps.low[0], y(-2)));
     sum = V::add(sum, V::mul(taps.low[2], y(0)));
@@ -150,15 +138,37 @@ typename V::Reg synthesizeOdd(const SynthesisTaps<V>& taps, const Coefficients& 
 
 // ---- Rows ----
 
-// One row of n samples: its even samples go to evenBuffer and its odd samples to
-// oddBuffer, both from BAND_START, with their mirrored neighbours; then the low
-// and the high band are written over the row.
+// A row split for its transform, in one line buffer: the even samples (or the low
+// band) from BAND_START, the odd samples (or the high band) after them, each with
+// the mirrored elements the filters read on both sides. The last vector of a row
+// overlaps the one before instead of reaching past the end, so a row needs
+// n + 14 elements, and lowSize and highSize must be at least V::COUNT.
+struct SplitRow {
+    float* first;
+    float* second;
+
+    SplitRow(float* buffer, int n) : first(buffer + BAND_START), second(buffer + BAND_START + ((n + 1) >> 1) + 4) {}
+};
+
+// The start of each vector of count outputs, the last one moved back so that it
+// ends at count (count >= COUNT).
+template <class V, class Step>
+void forEachVector(int count, const Step& step) {
+    int i = 0;
+    for (; i + V::COUNT <= count; i += V::COUNT) {
+        step(i);
+    }
+    if (i < count) {
+        step(count - V::COUNT);
+    }
+}
+
+// Row of n samples into its even and odd samples, with their whole-sample mirrors.
 template <class V>
-void analyzeRow(float* row, int n, float* evenBuffer, float* oddBuffer, const AnalysisTaps<V>& taps) {
+void splitRow(const float* row, int n, const SplitRow& split) {
     const int lowSize = (n + 1) >> 1;
-    const int highSize = n >> 1;
-    float* even = evenBuffer + BAND_START;
-    float* odd = oddBuffer + BAND_START;
+    float* even = split.first;
+    float* odd = split.second;
     int j = 0;
     for (; 2 * (j + V::COUNT) <= n; j += V::COUNT) {
         typename V::Reg e;
@@ -167,245 +177,293 @@ void analyzeRow(float* row, int n, float* evenBuffer, float* oddBuffer, const An
         V::store(even + j, e);
         V::store(odd + j, o);
     }
-    // The rest, the whole-sample mirror past the end, and what the last vector's
-    // unused lanes read.
-    for (int k = j; k <= lowSize + V::COUNT; ++k) {
+    for (int k = j; k <= lowSize + 1; ++k) {
         even[k] = row[mirrorPosition(2 * k, n, false, false)];
     }
-    for (int k = j; k < lowSize + V::COUNT; ++k) {
+    for (int k = j; k <= lowSize; ++k) {
         odd[k] = row[mirrorPosition(2 * k + 1, n, false, false)];
     }
     even[-1] = row[2];
     even[-2] = row[4];
     odd[-1] = row[1];
     odd[-2] = row[3];
+}
 
-    for (int i = 0; i < lowSize; i += V::COUNT) {
+// The low band, then the high band, of a split row, into out.
+template <class V>
+void analyzeSplitRow(float* out, int n, const SplitRow& split, const AnalysisTaps<V>& taps) {
+    const int lowSize = (n + 1) >> 1;
+    const int highSize = n >> 1;
+    const float* even = split.first;
+    const float* odd = split.second;
+    forEachVector<V>(lowSize, [&](int i) {
         const auto x = [&](int k) {
             return (k & 1) != 0 ? V::load(odd + i + ((k - 1) >> 1)) : V::load(even + i + (k >> 1));
         };
-        storeFirst<V>(row + i, analyzeLow(taps, x), lowSize - i);
-    }
-    for (int i = 0; i < highSize; i += V::COUNT) {
+        V::store(out + i, analyzeLow(taps, x));
+    });
+    forEachVector<V>(highSize, [&](int i) {
         const auto x = [&](int k) {
             return (k & 1) != 0 ? V::load(even + i + ((k + 1) >> 1)) : V::load(odd + i + (k >> 1));
         };
-        storeFirst<V>(row + lowSize + i, analyzeHigh(taps, x), highSize - i);
-    }
+        V::store(out + lowSize + i, analyzeHigh(taps, x));
+    });
 }
 
-// One row of n coefficients: the low band goes to lowBuffer and the high band to
-// highBuffer, both from BAND_START, with their mirrored neighbours; then the
-// rebuilt samples are written over the row.
+// Row of n coefficients into its two bands, with the band mirrors of synthesizeLine.
 template <class V>
-void synthesizeRow(float* row, int n, float* lowBuffer, float* highBuffer, const SynthesisTaps<V>& taps) {
+void splitBands(const float* row, int n, const SplitRow& split) {
     const int lowSize = (n + 1) >> 1;
     const int highSize = n >> 1;
     const bool odd = (n & 1) != 0;
-    float* a = lowBuffer + BAND_START;
-    float* d = highBuffer + BAND_START;
+    float* a = split.first;
+    float* d = split.second;
     std::memcpy(a, row, sizeof(float) * static_cast<std::size_t>(lowSize));
     std::memcpy(d, row + lowSize, sizeof(float) * static_cast<std::size_t>(highSize));
     // The kinds of mirror that a whole-sample mirror of the line becomes in each band.
     a[-1] = a[1];
-    for (int k = lowSize; k <= lowSize + V::COUNT; ++k) {
+    for (int k = lowSize; k <= lowSize + 1; ++k) {
         a[k] = a[mirrorPosition(k, lowSize, false, !odd)];
     }
     d[-1] = d[0];
     d[-2] = d[1];
-    for (int k = highSize; k <= lowSize + V::COUNT; ++k) {
+    for (int k = highSize; k <= lowSize + 1; ++k) {
         d[k] = d[mirrorPosition(k, highSize, true, odd)];
     }
+}
 
-    for (int m = 0; m < lowSize; m += V::COUNT) {
+// The n samples rebuilt from split bands, into out. The last vector pair may
+// compute one sample past n, from mirrored coefficients; it is not stored.
+template <class V>
+void synthesizeSplitBands(float* out, int n, const SplitRow& split, const SynthesisTaps<V>& taps) {
+    const int lowSize = (n + 1) >> 1;
+    const float* a = split.first;
+    const float* d = split.second;
+    forEachVector<V>(lowSize, [&](int m) {
         const auto y = [&](int k) {
             return (k & 1) != 0 ? V::load(d + m + ((k - 1) >> 1)) : V::load(a + m + (k >> 1));
         };
-        storeFirstInterleaved<V>(row + 2 * m, synthesizeEven(taps, y), synthesizeOdd(taps, y), n - 2 * m);
+        storeFirstInterleaved<V>(out + 2 * m, synthesizeEven(taps, y), synthesizeOdd(taps, y), n - 2 * m);
+    });
+}
+
+// Transforms every row of a region and moves row y to destination(y), cycle by
+// cycle, with two line buffers: prepare(row, buffer) takes a row in, emit(out,
+// buffer) writes its result, and each row is taken in before the result of the
+// row before it in its cycle is written over it.
+template <class Destination, class Prepare, class Emit>
+void transformRowsMoving(float* plane, int stride, int height, float* bufferA, float* bufferB,
+                         const Destination& destination, const Prepare& prepare, const Emit& emit) {
+    const auto rowAt = [&](int y) { return plane + static_cast<std::ptrdiff_t>(y) * stride; };
+    for (int start = 0; start < height; ++start) {
+        if (destination(start) == start) {
+            prepare(rowAt(start), bufferA);
+            emit(rowAt(start), bufferA);
+            continue;
+        }
+        if (!leadsInterleaveCycle(start, height)) {
+            continue;
+        }
+        float* current = bufferA;
+        float* other = bufferB;
+        prepare(rowAt(start), current);
+        for (int y = start;;) {
+            const int next = destination(y);
+            if (next == start) {
+                emit(rowAt(next), current);
+                break;
+            }
+            prepare(rowAt(next), other);
+            emit(rowAt(next), current);
+            float* const swapped = current;
+            current = other;
+            other = swapped;
+            y = next;
+        }
     }
 }
 
-template <class V>
+// Analyses every row, leaving them in band order for the column pass, with the
+// widest lanes whose vector fits in each band.
+template <class V, class... Narrower>
 void analyzeRowsWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
                      const FilterBank& bank) {
-    const AnalysisTaps<V> taps(bank);
-    for (int y = 0; y < height; ++y) {
-        analyzeRow<V>(plane + static_cast<std::ptrdiff_t>(y) * stride, width, buffers.tempIn, buffers.tempOut, taps);
+    if constexpr (sizeof...(Narrower) > 0) {
+        if (width < 2 * V::COUNT) {
+            analyzeRowsWith<Narrower...>(plane, stride, width, height, buffers, bank);
+            return;
+        }
     }
+    const AnalysisTaps<V> taps(bank);
+    const int lowRows = (height + 1) >> 1;
+    transformRowsMoving(
+        plane, stride, height, buffers.tempIn, buffers.tempOut,
+        [&](int y) { return pyramidPosition(y, lowRows); },
+        [&](const float* row, float* buffer) { splitRow<V>(row, width, SplitRow(buffer, width)); },
+        [&](float* out, float* buffer) { analyzeSplitRow<V>(out, width, SplitRow(buffer, width), taps); });
 }
 
-template <class V>
+// Synthesises every row of a region left in band order by the column pass, and
+// puts them back in natural order.
+template <class V, class... Narrower>
 void synthesizeRowsWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
                         const FilterBank& bank) {
-    const SynthesisTaps<V> taps(bank);
-    for (int y = 0; y < height; ++y) {
-        synthesizeRow<V>(plane + static_cast<std::ptrdiff_t>(y) * stride, width, buffers.tempIn, buffers.tempOut,
-                         taps);
+    if constexpr (sizeof...(Narrower) > 0) {
+        if (width < 2 * V::COUNT) {
+            synthesizeRowsWith<Narrower...>(plane, stride, width, height, buffers, bank);
+            return;
+        }
     }
+    const SynthesisTaps<V> taps(bank);
+    const int lowRows = (height + 1) >> 1;
+    transformRowsMoving(
+        plane, stride, height, buffers.tempIn, buffers.tempOut,
+        [&](int y) { return interleavedPosition(y, lowRows); },
+        [&](const float* row, float* buffer) { splitBands<V>(row, width, SplitRow(buffer, width)); },
+        [&](float* out, float* buffer) { synthesizeSplitBands<V>(out, width, SplitRow(buffer, width), taps); });
 }
 
 // ---- Columns ----
 
-// Rows of a strip: column points to its first sample in row 0.
+// A tile of adjacent columns, a few vectors wide, is swept from top to bottom;
+// each step reads whole row segments of the tile, so that the rows of a tall
+// plane are visited once per tile and not once per vector.
+constexpr int TILE_COLUMNS = 128;
+
 template <class V>
-struct Strip {
-    float* column;
+struct Tile {
+    float* column;  // the tile's first sample in row 0
     std::ptrdiff_t stride;
+    int vectors;  // at most TILE_COLUMNS / V::COUNT
 
     float* row(int r) const { return column + r * stride; }
-    typename V::Reg load(int r) const { return V::load(row(r)); }
-    void store(int r, typename V::Reg v) const { V::store(row(r), v); }
+    std::size_t bytes() const { return sizeof(float) * static_cast<std::size_t>(vectors * V::COUNT); }
 };
 
-// Row j of the strip takes the value of row sourceOf(j), along each cycle.
-template <class V, class Source>
-void permuteRows(const Strip<V>& strip, const float* leaders, int cycles, const Source& sourceOf) {
-    for (int c = 0; c < cycles; ++c) {
-        const int leader = cycleLeader(leaders, c);
-        const typename V::Reg saved = strip.load(leader);
-        int j = leader;
-        for (int k = sourceOf(j); k != leader; k = sourceOf(j)) {
-            strip.store(j, strip.load(k));
-            j = k;
-        }
-        strip.store(j, saved);
-    }
-}
+// Output pairs held back two steps, until their rows have been read for the last
+// time; pair s sits in slot s & 1, its top-half row and its bottom-half row.
+struct HeldPairs {
+    float rows[2][2][TILE_COLUMNS];
 
-// One level of analysis of every column of a strip of n rows.
-template <class V>
-void analyzeStrip(const Strip<V>& strip, int n, const AnalysisTaps<V>& taps, const float* leaders, int cycles) {
-    const int lowSize = (n + 1) >> 1;
-    const int highSize = n >> 1;
-    // Coefficient pair s goes to rows 2s and 2s + 1, which pairs s + 1 and s + 2
-    // still read: it is written once pair s + 2 is computed.
-    typename V::Reg low1 = V::zero();
-    typename V::Reg high1 = V::zero();
-    typename V::Reg low2 = V::zero();
-    typename V::Reg high2 = V::zero();
-    const auto writePair = [&](int s, typename V::Reg low, typename V::Reg high) {
-        strip.store(2 * s, low);
-        if (s < highSize) {
-            strip.store(2 * s + 1, high);
-        }
-    };
+    float* top(int pair, int offset) { return rows[pair & 1][0] + offset; }
+    float* bottom(int pair, int offset) { return rows[pair & 1][1] + offset; }
+};
+
+// The pair computed at step s of a tile sweep goes to rows s (top half) and
+// lowSize + s (bottom half, when there is a bottom output). compute(s, offset,
+// top, bottom) computes one vector of it from the rows the step reads; the rows
+// step s overwrites were last read by step s, so writing lags two steps.
+template <class V, class Compute>
+void sweepTile(const Tile<V>& tile, int lowSize, int bottomSize, Compute compute) {
+    HeldPairs held;
     for (int s = 0; s < lowSize; ++s) {
-        const int centre = 2 * s;
-        typename V::Reg low;
-        typename V::Reg high;
-        if (centre >= 4 && centre + 4 < n) {
-            const float* c = strip.row(centre);
-            const auto x = [&](int k) { return V::load(c + k * strip.stride); };
-            low = analyzeLow(taps, x);
-            high = analyzeHigh(taps, [&](int k) { return x(k + 1); });
-        } else {
-            const auto x = [&](int k) { return strip.load(mirrorPosition(centre + k, n, false, false)); };
-            low = analyzeLow(taps, x);
-            high = s < highSize ? analyzeHigh(taps, [&](int k) { return x(k + 1); }) : V::zero();
+        compute.prepare(s);
+        for (int offset = 0; offset < tile.vectors * V::COUNT; offset += V::COUNT) {
+            typename V::Reg top;
+            typename V::Reg bottom;
+            compute(s, offset, top, bottom);
+            if (s >= 2) {
+                V::store(tile.row(s - 2) + offset, V::load(held.top(s, offset)));
+                V::store(tile.row(lowSize + s - 2) + offset, V::load(held.bottom(s, offset)));
+            }
+            V::store(held.top(s, offset), top);
+            V::store(held.bottom(s, offset), bottom);
         }
-        if (s >= 2) {
-            writePair(s - 2, low2, high2);
-        }
-        low2 = low1;
-        high2 = high1;
-        low1 = low;
-        high1 = high;
     }
-    writePair(lowSize - 2, low2, high2);
-    writePair(lowSize - 1, low1, high1);
-    permuteRows(strip, leaders, cycles, [&](int j) { return interleavedPosition(j, lowSize); });
+    for (int s = lowSize - 2; s < lowSize; ++s) {
+        std::memcpy(tile.row(s), held.top(s, 0), tile.bytes());
+        if (s < bottomSize) {
+            std::memcpy(tile.row(lowSize + s), held.bottom(s, 0), tile.bytes());
+        }
+    }
 }
 
-// One level of synthesis of every column of a strip of n rows.
+// One level of analysis of a tile of n rows in band order (natural row r at row
+// pyramidPosition(r)): step s computes low coefficient s and high coefficient s.
 template <class V>
-void synthesizeStrip(const Strip<V>& strip, int n, const SynthesisTaps<V>& taps, const float* leaders, int cycles) {
-    const int lowSize = (n + 1) >> 1;
-    const int highSize = n >> 1;
-    const bool oddLength = (n & 1) != 0;
-    permuteRows(strip, leaders, cycles, [&](int r) { return pyramidPosition(r, lowSize); });
+struct TileAnalysis {
+    const Tile<V>& tile;
+    int n;
+    const AnalysisTaps<V>& taps;
+    const float* rows[9];  // natural rows 2s - 4 .. 2s + 4, mirrored at the ends
 
-    // The row of interleaved position r, after the band mirrors of synthesizeLine.
-    const auto interleavedRow = [&](int r) {
-        return (r & 1) != 0 ? 2 * mirrorPosition((r - 1) >> 1, highSize, true, oddLength) + 1
-                            : 2 * mirrorPosition(r >> 1, lowSize, false, !oddLength);
-    };
-    // Outputs 2m and 2m + 1 read rows up to 2m + 5; pair m + 2 reads from row
-    // 2m + 1 on, so pair m is written once pair m + 2 is computed.
-    typename V::Reg even1 = V::zero();
-    typename V::Reg odd1 = V::zero();
-    typename V::Reg even2 = V::zero();
-    typename V::Reg odd2 = V::zero();
-    const auto writePair = [&](int m, typename V::Reg evenOut, typename V::Reg oddOut) {
-        strip.store(2 * m, evenOut);
-        if (m < highSize) {
-            strip.store(2 * m + 1, oddOut);
+    void prepare(int s) {
+        const int lowSize = (n + 1) >> 1;
+        for (int k = -4; k <= 4; ++k) {
+            rows[k + 4] = tile.row(pyramidPosition(mirrorPosition(2 * s + k, n, false, false), lowSize));
         }
-    };
-    for (int m = 0; m < lowSize; ++m) {
-        const int centre = 2 * m;
-        typename V::Reg evenOut;
-        typename V::Reg oddOut;
-        if (m >= 2 && m + 2 < highSize) {
-            const float* c = strip.row(centre);
-            const auto y = [&](int k) { return V::load(c + k * strip.stride); };
-            evenOut = synthesizeEven(taps, y);
-            oddOut = synthesizeOdd(taps, y);
-        } else {
-            const auto y = [&](int k) { return strip.load(interleavedRow(centre + k)); };
-            evenOut = synthesizeEven(taps, y);
-            oddOut = m < highSize ? synthesizeOdd(taps, y) : V::zero();
-        }
-        if (m >= 2) {
-            writePair(m - 2, even2, odd2);
-        }
-        even2 = even1;
-        odd2 = odd1;
-        even1 = evenOut;
-        odd1 = oddOut;
     }
-    writePair(lowSize - 2, even2, odd2);
-    writePair(lowSize - 1, even1, odd1);
-}
+    void operator()(int s, int offset, typename V::Reg& low, typename V::Reg& high) const {
+        const auto x = [&](int k) { return V::load(rows[k + 4] + offset); };
+        low = analyzeLow(taps, x);
+        high = s < (n >> 1) ? analyzeHigh(taps, [&](int k) { return x(k + 1); }) : V::zero();
+    }
+};
 
-// Strips of V::COUNT columns from column x on while they fit; returns the first
-// column left over.
+// One level of synthesis of a tile of n rows of coefficients (low band on top),
+// leaving the samples in band order: step m computes samples 2m and 2m + 1.
 template <class V>
-int analyzeStrips(float* plane, int stride, int x, int width, int height, const FilterBank& bank,
-                  const float* leaders, int cycles) {
-    const AnalysisTaps<V> taps(bank);
-    for (; x + V::COUNT <= width; x += V::COUNT) {
-        analyzeStrip(Strip<V>{plane + x, stride}, height, taps, leaders, cycles);
+struct TileSynthesis {
+    const Tile<V>& tile;
+    int n;
+    const SynthesisTaps<V>& taps;
+    const float* rows[9];  // interleaved positions 2m - 3 .. 2m + 5, after the band mirrors
+
+    void prepare(int m) {
+        const int lowSize = (n + 1) >> 1;
+        const int highSize = n >> 1;
+        const bool oddLength = (n & 1) != 0;
+        for (int k = -3; k <= 5; ++k) {
+            const int r = 2 * m + k;
+            rows[k + 3] = (r & 1) != 0 ? tile.row(lowSize + mirrorPosition((r - 1) >> 1, highSize, true, oddLength))
+                                       : tile.row(mirrorPosition(r >> 1, lowSize, false, !oddLength));
+        }
+    }
+    void operator()(int m, int offset, typename V::Reg& even, typename V::Reg& odd) const {
+        const auto y = [&](int k) { return V::load(rows[k + 3] + offset); };
+        even = synthesizeEven(taps, y);
+        odd = m < (n >> 1) ? synthesizeOdd(taps, y) : V::zero();
+    }
+};
+
+// Tiles of whole V vectors from column x on while a vector fits; returns the
+// first column left over.
+template <class V, class TileStep>
+int sweepTiles(float* plane, int stride, int x, int width, const TileStep& step) {
+    constexpr int TILE_VECTORS = TILE_COLUMNS / V::COUNT;
+    while (width - x >= V::COUNT) {
+        const int remaining = (width - x) / V::COUNT;
+        const int vectors = remaining < TILE_VECTORS ? remaining : TILE_VECTORS;
+        step(Tile<V>{plane + x, stride, vectors});
+        x += vectors * V::COUNT;
     }
     return x;
 }
 
-template <class V>
-int synthesizeStrips(float* plane, int stride, int x, int width, int height, const FilterBank& bank,
-                     const float* leaders, int cycles) {
-    const SynthesisTaps<V> taps(bank);
-    for (; x + V::COUNT <= width; x += V::COUNT) {
-        synthesizeStrip(Strip<V>{plane + x, stride}, height, taps, leaders, cycles);
-    }
-    return x;
-}
-
-// The column passes over strips of each lane type in turn, widest first; the last
-// type should be one lane wide so that every column is covered. The cycle list
-// lives in tempIn.
+// The column passes over tiles of each lane type in turn, widest first; the last
+// type should be one lane wide so that every column is covered.
 template <class... Lanes>
-void analyzeColumnsWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+void analyzeColumnsWith(float* plane, int stride, int width, int height, const TransformBuffers& /*buffers*/,
                         const FilterBank& bank) {
-    const int cycles = listInterleaveCycles(height, buffers.tempIn);
     int x = 0;
-    ((x = analyzeStrips<Lanes>(plane, stride, x, width, height, bank, buffers.tempIn, cycles)), ...);
+    ((x = sweepTiles<Lanes>(plane, stride, x, width,
+                            [&, taps = AnalysisTaps<Lanes>(bank)](const Tile<Lanes>& tile) {
+                                sweepTile(tile, (height + 1) >> 1, height >> 1,
+                                          TileAnalysis<Lanes>{tile, height, taps, {}});
+                            })),
+     ...);
 }
 
 template <class... Lanes>
-void synthesizeColumnsWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+void synthesizeColumnsWith(float* plane, int stride, int width, int height, const TransformBuffers& /*buffers*/,
                            const FilterBank& bank) {
-    const int cycles = listInterleaveCycles(height, buffers.tempIn);
     int x = 0;
-    ((x = synthesizeStrips<Lanes>(plane, stride, x, width, height, bank, buffers.tempIn, cycles)), ...);
+    ((x = sweepTiles<Lanes>(plane, stride, x, width,
+                            [&, taps = SynthesisTaps<Lanes>(bank)](const Tile<Lanes>& tile) {
+                                sweepTile(tile, (height + 1) >> 1, height >> 1,
+                                          TileSynthesis<Lanes>{tile, height, taps, {}});
+                            })),
+     ...);
 }
 
 }  // namespace

@@ -16,7 +16,11 @@ struct TransformBuffers {
 };
 
 // Transforms, in place, every row (or every column) of the top-left width x height
-// region of a plane with the given stride, one level, forward or inverse.
+// region of a plane with the given stride, one level, forward or inverse. A
+// table's row and column passes may hand the region's rows to each other in
+// another order (the SIMD ones do, see band_interleave.h): only a whole level,
+// rows then columns forward and columns then rows inverse, is the same in every
+// table.
 using PlanePass = void (*)(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
                            const FilterBank& bank);
 

@@ -1,28 +1,67 @@
 // Each plane pass at each level against the portable one, on every size class the
-// strips and vectors treat differently: from the shortest line of 5, odd and even,
-// narrower and wider than a vector or a strip, with rows longer than the width.
+// tiles and vectors treat differently: from the shortest line of 5, odd and even,
+// narrower and wider than a vector, with rows longer than the width; and whole
+// levels, rows and columns together, with no reordering between them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "band_interleave.h"
 #include "kernel_check.h"
+#include "plane_transform.h"
 
 namespace hushlet {
 namespace {
 
+// Between a level's row and column pass the SIMD kernels keep the region's rows
+// in band order; the portable passes keep them in natural order.
+enum class Handoff { None, Input, Output };
+
 struct Pass {
     const char* name;
     PlanePass WaveletKernels::*member;
+    Handoff bandOrder;  // which side of the pass has its rows in band order
 };
 
 constexpr Pass PASSES[] = {
-    {"analyzeRows", &WaveletKernels::analyzeRows},
-    {"analyzeColumns", &WaveletKernels::analyzeColumns},
-    {"synthesizeColumns", &WaveletKernels::synthesizeColumns},
-    {"synthesizeRows", &WaveletKernels::synthesizeRows},
+    {"analyzeRows", &WaveletKernels::analyzeRows, Handoff::Output},
+    {"analyzeColumns", &WaveletKernels::analyzeColumns, Handoff::Input},
+    {"synthesizeColumns", &WaveletKernels::synthesizeColumns, Handoff::Output},
+    {"synthesizeRows", &WaveletKernels::synthesizeRows, Handoff::Input},
 };
+
+// Moves the first width samples of natural row y of the region to row
+// pyramidPosition(y).
+void putInBandOrder(GuardedPlane<float>& plane, int width, int height) {
+    const GuardedPlane<float> natural = plane;
+    const int lowRows = (height + 1) >> 1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            plane.at(x, pyramidPosition(y, lowRows)) = natural.storage[static_cast<std::size_t>(
+                GuardedPlane<float>::GUARD + y * plane.stride + x)];
+        }
+    }
+}
+
+// Runs the pass in both tables on the same region, the rows of the checked one
+// moved where its table keeps them, and compares.
+testing::AssertionResult runBoth(const Pass& pass, const Kernels& portable, const Kernels& checked,
+                                 GuardedPlane<float>& expected, GuardedPlane<float>& actual, int width, int height,
+                                 const FilterBank& bank) {
+    ExactLineBuffers portableLines(std::max(expected.width, expected.height));
+    ExactLineBuffers checkedLines(std::max(expected.width, expected.height));
+    if (checked.level != SimdLevel::Portable && pass.bandOrder == Handoff::Input) {
+        putInBandOrder(actual, width, height);
+    }
+    (portable.wavelet->*pass.member)(expected.data(), expected.stride, width, height, portableLines.view(), bank);
+    (checked.wavelet->*pass.member)(actual.data(), actual.stride, width, height, checkedLines.view(), bank);
+    if (checked.level != SimdLevel::Portable && pass.bandOrder == Handoff::Output) {
+        putInBandOrder(expected, width, height);
+    }
+    return sameBits(expected, actual);
+}
 
 // Lengths around the vector widths (4, 8) and twice them, the row kernels'
 // deinterleaving step, and the strips' interior of rows 4 .. n - 5.
@@ -44,14 +83,7 @@ TEST_P(WaveletPasses, MatchThePortablePassesBitForBit) {
                 const bool zeros = (width + height) % 5 == 0;
                 expected.fill([&] { return zeros ? randomZero(random) : randomCoefficient(random); });
                 GuardedPlane<float> actual = expected;
-                ExactLineBuffers portableLines(std::max(width, height));
-                ExactLineBuffers checkedLines(std::max(width, height));
-
-                (portable().wavelet->*pass.member)(expected.data(), stride, width, height, portableLines.view(),
-                                                   bank.view());
-                (checked().wavelet->*pass.member)(actual.data(), stride, width, height, checkedLines.view(),
-                                                  bank.view());
-                ASSERT_TRUE(sameBits(expected, actual))
+                ASSERT_TRUE(runBoth(pass, portable(), checked(), expected, actual, width, height, bank.view()))
                     << pass.name << " " << width << "x" << height << (zeros ? " of zeros" : "");
             }
         }
@@ -69,11 +101,36 @@ TEST_P(WaveletPasses, MatchOnARegionOfALargerPlane) {
         GuardedPlane<float> expected(width, height, stride);
         expected.fill([&] { return randomCoefficient(random); });
         GuardedPlane<float> actual = expected;
-        ExactLineBuffers portableLines(width);
-        ExactLineBuffers checkedLines(width);
-        (portable().wavelet->*pass.member)(expected.data(), stride, 31, 23, portableLines.view(), bank.view());
-        (checked().wavelet->*pass.member)(actual.data(), stride, 31, 23, checkedLines.view(), bank.view());
-        ASSERT_TRUE(sameBits(expected, actual)) << pass.name;
+        ASSERT_TRUE(runBoth(pass, portable(), checked(), expected, actual, 31, 23, bank.view())) << pass.name;
+    }
+}
+
+// One level forward and one inverse, rows and columns together, on sizes that
+// take several tiles of columns and leave columns over for narrower lanes.
+TEST_P(WaveletPasses, WholeLevelsMatchThePortableLevels) {
+    const KernelBank bank;
+    const std::pair<int, int> sizes[] = {{300, 9}, {261, 13}, {133, 70}, {9, 140}, {5, 5}};
+    for (const auto& [width, height] : sizes) {
+        for (const bool forward : {true, false}) {
+            GuardedPlane<float> expected(width, height, width + 9);
+            expected.fill([&] { return randomCoefficient(random); });
+            GuardedPlane<float> actual = expected;
+            ExactLineBuffers portableLines(std::max(width, height));
+            ExactLineBuffers checkedLines(std::max(width, height));
+            int lowWidths[1], highWidths[1], lowHeights[1], highHeights[1];
+            if (forward) {
+                decomposePlane(*portable().wavelet, expected.data(), expected.stride, width, height, 1,
+                               portableLines.view(), bank.view());
+                decomposePlane(*checked().wavelet, actual.data(), actual.stride, width, height, 1,
+                               checkedLines.view(), bank.view());
+            } else {
+                reconstructPlane(*portable().wavelet, expected.data(), expected.stride, width, height, 1,
+                                 portableLines.view(), lowWidths, highWidths, lowHeights, highHeights, bank.view());
+                reconstructPlane(*checked().wavelet, actual.data(), actual.stride, width, height, 1,
+                                 checkedLines.view(), lowWidths, highWidths, lowHeights, highHeights, bank.view());
+            }
+            ASSERT_TRUE(sameBits(expected, actual)) << width << "x" << height << (forward ? " forward" : " inverse");
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // Eight float lanes in AVX registers, and four in their lower halves for the
-// columns left over at the right of a strip pass. Include only from files compiled
+// columns left over at the right of a column pass and for short rows. Include only from files compiled
 // for AVX2; internal linkage keeps each file's copy to itself.
 #pragma once
 
@@ -57,6 +57,16 @@ struct Avx2HalfLanes {
     static Reg zero() { return _mm_setzero_ps(); }
     static Reg add(Reg a, Reg b) { return _mm_add_ps(a, b); }
     static Reg mul(Reg a, Reg b) { return _mm_mul_ps(a, b); }
+    static void deinterleave(const float* p, Reg& even, Reg& odd) {
+        const Reg a = _mm_loadu_ps(p);
+        const Reg b = _mm_loadu_ps(p + 4);
+        even = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        odd = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    static void interleave(Reg even, Reg odd, float* p) {
+        _mm_storeu_ps(p, _mm_unpacklo_ps(even, odd));
+        _mm_storeu_ps(p + 4, _mm_unpackhi_ps(even, odd));
+    }
 };
 
 }  // namespace

@@ -7,10 +7,10 @@
 namespace hushlet {
 
 constinit const WaveletKernels AVX2_WAVELET_KERNELS = {
-    analyzeRowsWith<Avx2Lanes>,
+    analyzeRowsWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>,
     analyzeColumnsWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>,
     synthesizeColumnsWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>,
-    synthesizeRowsWith<Avx2Lanes>,
+    synthesizeRowsWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>,
 };
 
 }  // namespace hushlet

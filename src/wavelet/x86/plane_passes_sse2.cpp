@@ -7,10 +7,10 @@
 namespace hushlet {
 
 constinit const WaveletKernels SSE2_WAVELET_KERNELS = {
-    analyzeRowsWith<Sse2Lanes>,
+    analyzeRowsWith<Sse2Lanes, ScalarLanes>,
     analyzeColumnsWith<Sse2Lanes, ScalarLanes>,
     synthesizeColumnsWith<Sse2Lanes, ScalarLanes>,
-    synthesizeRowsWith<Sse2Lanes>,
+    synthesizeRowsWith<Sse2Lanes, ScalarLanes>,
 };
 
 }  // namespace hushlet
