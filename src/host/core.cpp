@@ -22,10 +22,12 @@ Core::~Core() = default;
 Core* newCore(const CoreOptions& options) {
     int alignment = options.strideAlignment;
     if (alignment < 32 || (alignment & (alignment - 1)) != 0)
-        fatal("createCore: the stride alignment " + std::to_string(alignment) + " is not a power of two of at least 32");
+        fatal("createCore: the stride alignment " + std::to_string(alignment) +
+              " is not a power of two of at least 32");
     auto* core = new Core;
     core->options = options;
-    if (core->options.threads <= 0) core->options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (core->options.threads <= 0)
+        core->options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     core->firstMapSerial = nextMapSerial();
     core->pool = std::make_unique<ThreadPool>(core->options.threads);
     return core;

@@ -22,8 +22,8 @@
 namespace ehost {
 
 struct CoreOptions {
-    int threads = 0;               // worker threads; 0 means one per hardware thread
-    int strideAlignment = 64;      // plane rows are padded to a multiple of this (a power of two, at least 32)
+    int threads = 0;                  // worker threads; 0 means one per hardware thread
+    int strideAlignment = 64;         // plane rows are padded to a multiple of this (a power of two, at least 32)
     bool forceVersion3Entry = false;  // tests only: load plugins through their version 3 entry point
                                       // even when they export VapourSynthPluginInit2
 };

@@ -23,7 +23,8 @@ namespace {
 
 extern const vs3::VSAPI TABLE;
 
-constexpr int API_VERSION = (3 << 16) | 2;
+constexpr HostApiVersion API{3, 2};
+constexpr int API_VERSION = (API.major << 16) | API.minor;
 
 // ---- formats ----
 
@@ -113,8 +114,8 @@ void VS_CC freeFunc(vs3::VSFuncRef* f) { releaseFunction(unwrap(f)); }
 
 // ---- frames ----
 
-vs3::VSFrameRef* VS_CC newVideoFrame(const vs3::VSFormat* format, int width, int height,
-                                     const vs3::VSFrameRef* propSrc, vs3::VSCore* core) {
+vs3::VSFrameRef* VS_CC newVideoFrame(const vs3::VSFormat* format, int width, int height, const vs3::VSFrameRef* propSrc,
+                                     vs3::VSCore* core) {
     Frame* f = newFrame(*unwrap(core), toCoreFormat(format, "newVideoFrame"), width, height, "newVideoFrame");
     if (propSrc) f->props = unwrap(propSrc)->props;
     return toV3(f);
@@ -123,10 +124,11 @@ vs3::VSFrameRef* VS_CC newVideoFrame(const vs3::VSFormat* format, int width, int
 vs3::VSFrameRef* VS_CC newVideoFrame2(const vs3::VSFormat* format, int width, int height,
                                       const vs3::VSFrameRef** planeSrc, const int* planes,
                                       const vs3::VSFrameRef* propSrc, vs3::VSCore* core) {
+    Format f = toCoreFormat(format, "newVideoFrame2");
     const Frame* sources[3] = {};
-    for (int i = 0; planeSrc && i < format->numPlanes && i < 3; ++i) sources[i] = unwrap(planeSrc[i]);
-    return toV3(newFrameFromPlanes(*unwrap(core), toCoreFormat(format, "newVideoFrame2"), width, height, sources,
-                                   planes, propSrc ? unwrap(propSrc) : nullptr));
+    for (int i = 0; planeSrc && i < f.numPlanes(); ++i) sources[i] = unwrap(planeSrc[i]);
+    return toV3(
+        newFrameFromPlanes(*unwrap(core), f, width, height, sources, planes, propSrc ? unwrap(propSrc) : nullptr));
 }
 
 vs3::VSFrameRef* VS_CC copyFrame(const vs3::VSFrameRef* f, vs3::VSCore* core) {
@@ -262,15 +264,9 @@ const vs3::VSFrameRef* VS_CC getFrame(int n, vs3::VSNodeRef* node, char* errorMs
     return toV3(frame);
 }
 
-void VS_CC getFrameAsync(int n, vs3::VSNodeRef* handle, vs3::VSFrameDoneCallback callback, void* userData) {
-    Node& node = *unwrap(handle);
-    checkLive(node, "getFrameAsync");
-    if (std::string fault = findFrameNumberFault(node, n); !fault.empty()) {
-        callback(userData, nullptr, n, handle, fault.c_str());
-        return;
-    }
-    requestFrame(node, n, [=](Frame* frame, const std::string& error) {
-        callback(userData, toV3(frame), n, handle, frame ? nullptr : error.c_str());
+void VS_CC getFrameAsync(int n, vs3::VSNodeRef* node, vs3::VSFrameDoneCallback callback, void* userData) {
+    requestClientFrame(*unwrap(node), n, [=](Frame* frame, const std::string& error) {
+        callback(userData, toV3(frame), n, node, frame ? nullptr : error.c_str());
     });
 }
 
@@ -311,14 +307,7 @@ void VS_CC callFunc(vs3::VSFuncRef* func, const vs3::VSMap* in, vs3::VSMap* out,
 
 void VS_CC configPlugin(const char* identifier, const char* ns, const char* name, int apiVersion, int readonly,
                         vs3::VSPlugin* handle) {
-    Plugin& plugin = *unwrap(handle);
-    configurePlugin(plugin, identifier, ns, name, 0, apiVersion, readonly != 0);
-    int major = apiVersion >> 16;
-    int minor = apiVersion & 0xffff;
-    if (major != 3 || minor > 2)
-        plugin.loadErrors.push_back("configPlugin: plugin '" + plugin.ns + "' needs API version " +
-                                    std::to_string(major) + "." + std::to_string(minor) +
-                                    ", but the embedded host provides 3.2");
+    configurePlugin(*unwrap(handle), identifier, ns, name, 0, apiVersion, API, readonly != 0);
 }
 
 void VS_CC registerFunction(const char* name, const char* args, vs3::VSPublicFunction argsFunc, void* functionData,
@@ -408,14 +397,17 @@ void reportReadFault(const char* caller, const char* key, int error, int* errorO
         return;
     }
     if (error == 0) return;
-    const char* why = error == GET_UNSET ? "a missing key" : error == GET_TYPE ? "a wrong type" : "an out of bounds index";
+    const char* why = error == GET_UNSET  ? "a missing key"
+                      : error == GET_TYPE ? "a wrong type"
+                                          : "an out of bounds index";
     fatal(std::string(caller) + ": property read unsuccessful due to " + why + " but no error output: '" + key + "'");
 }
 
 template <class T>
 const T* readElement(const vs3::VSMap* map, const char* key, int index, int* errorOut, const char* caller) {
     const Map& m = *unwrap(map);
-    if (m.error()) fatal(std::string(caller) + ": read of key '" + key + "' from a map with an error set: " + *m.error());
+    if (m.error())
+        fatal(std::string(caller) + ": read of key '" + key + "' from a map with an error set: " + *m.error());
     int error = 0;
     const T* value = m.get<T>(key, index, &error);
     reportReadFault(caller, key, error, errorOut);

@@ -25,7 +25,8 @@ namespace {
 
 extern const vs4::VSAPI TABLE;
 
-constexpr int API_VERSION = 4 << 16;
+constexpr HostApiVersion API{4, 0};
+constexpr int API_VERSION = (API.major << 16) | API.minor;
 
 // ---- formats ----
 
@@ -192,8 +193,9 @@ private:
 };
 
 vs4::VSNode* VS_CC createVideoFilter2(const char* name, const vs4::VSVideoInfo* vi, vs4::VSFilterGetFrame getFrame,
-                                      vs4::VSFilterFree free, int filterMode, const vs4::VSFilterDependency* dependencies,
-                                      int numDeps, void* instanceData, vs4::VSCore* core) {
+                                      vs4::VSFilterFree free, int filterMode,
+                                      const vs4::VSFilterDependency* dependencies, int numDeps, void* instanceData,
+                                      vs4::VSCore* core) {
     std::string filterName = name ? name : "";
     if (!getFrame) fatal("createVideoFilter: filter '" + filterName + "' has no getFrame callback");
     if (numDeps < 0 || (numDeps > 0 && !dependencies))
@@ -215,7 +217,8 @@ void VS_CC createVideoFilter(vs4::VSMap* out, const char* name, const vs4::VSVid
                              vs4::VSFilterGetFrame getFrame, vs4::VSFilterFree free, int filterMode,
                              const vs4::VSFilterDependency* dependencies, int numDeps, void* instanceData,
                              vs4::VSCore* core) {
-    vs4::VSNode* node = createVideoFilter2(name, vi, getFrame, free, filterMode, dependencies, numDeps, instanceData, core);
+    vs4::VSNode* node =
+        createVideoFilter2(name, vi, getFrame, free, filterMode, dependencies, numDeps, instanceData, core);
     unwrap(out)->set<Node*>("clip", unwrap(node), AppendMode::Append);
 }
 
@@ -249,7 +252,8 @@ vs4::VSFrame* VS_CC newVideoFrame2(const vs4::VSVideoFormat* format, int width, 
     Format f = coreFormat(format, "newVideoFrame2");
     const Frame* sources[3] = {};
     for (int i = 0; planeSrc && i < f.numPlanes(); ++i) sources[i] = unwrap(planeSrc[i]);
-    return toV4(newFrameFromPlanes(*unwrap(core), f, width, height, sources, planes, propSrc ? unwrap(propSrc) : nullptr));
+    return toV4(
+        newFrameFromPlanes(*unwrap(core), f, width, height, sources, planes, propSrc ? unwrap(propSrc) : nullptr));
 }
 
 void VS_CC freeFrame(const vs4::VSFrame* f) { releaseFrame(unwrap(f)); }
@@ -304,15 +308,9 @@ const vs4::VSFrame* VS_CC getFrame(int n, vs4::VSNode* node, char* errorMsg, int
     return toV4(frame);
 }
 
-void VS_CC getFrameAsync(int n, vs4::VSNode* handle, vs4::VSFrameDoneCallback callback, void* userData) {
-    Node& node = *unwrap(handle);
-    checkLive(node, "getFrameAsync");
-    if (std::string fault = findFrameNumberFault(node, n); !fault.empty()) {
-        callback(userData, nullptr, n, handle, fault.c_str());
-        return;
-    }
-    requestFrame(node, n, [=](Frame* frame, const std::string& error) {
-        callback(userData, toV4(frame), n, handle, frame ? nullptr : error.c_str());
+void VS_CC getFrameAsync(int n, vs4::VSNode* node, vs4::VSFrameDoneCallback callback, void* userData) {
+    requestClientFrame(*unwrap(node), n, [=](Frame* frame, const std::string& error) {
+        callback(userData, toV4(frame), n, node, frame ? nullptr : error.c_str());
     });
 }
 
@@ -415,8 +413,8 @@ void reportReadFault(const char* caller, const char* key, int error, int* errorO
         return;
     }
     if (error == vs4::peSuccess) return;
-    const char* why = error == vs4::peUnset  ? "a missing key"
-                      : error == vs4::peType ? "a wrong type"
+    const char* why = error == vs4::peUnset   ? "a missing key"
+                      : error == vs4::peType  ? "a wrong type"
                       : error == vs4::peError ? "an error set on the map"
                                               : "an out of bounds index";
     fatal(std::string(caller) + ": property read unsuccessful due to " + why + " but no error output: '" + key + "'");
@@ -543,7 +541,8 @@ int VS_CC mapSetData(vs4::VSMap* map, const char* key, const char* data, int siz
 }
 
 int VS_CC mapSetNode(vs4::VSMap* map, const char* key, vs4::VSNode* node, int append) {
-    return writeElement<Node*>(map, key, ehost::addNodeRef(checkGiven(unwrap(node), "mapSetNode")), append, "mapSetNode");
+    return writeElement<Node*>(map, key, ehost::addNodeRef(checkGiven(unwrap(node), "mapSetNode")), append,
+                               "mapSetNode");
 }
 
 int VS_CC mapConsumeNode(vs4::VSMap* map, const char* key, vs4::VSNode* node, int append) {
@@ -590,13 +589,7 @@ int VS_CC configPlugin(const char* identifier, const char* ns, const char* name,
                        int flags, vs4::VSPlugin* handle) {
     Plugin& plugin = *unwrap(handle);
     size_t errors = plugin.loadErrors.size();
-    configurePlugin(plugin, identifier, ns, name, pluginVersion, apiVersion, (flags & vs4::pcModifiable) == 0);
-    int major = apiVersion >> 16;
-    int minor = apiVersion & 0xffff;
-    if (major != 4 || minor > 0)
-        plugin.loadErrors.push_back("configPlugin: plugin '" + plugin.ns + "' needs API version " +
-                                    std::to_string(major) + "." + std::to_string(minor) +
-                                    ", but the embedded host provides 4.0");
+    configurePlugin(plugin, identifier, ns, name, pluginVersion, apiVersion, API, (flags & vs4::pcModifiable) == 0);
     return plugin.loadErrors.size() == errors ? 1 : 0;
 }
 
@@ -604,10 +597,9 @@ int VS_CC registerFunction(const char* name, const char* args, const char* retur
                            void* functionData, vs4::VSPlugin* handle) {
     Plugin& plugin = *unwrap(handle);
     vs4::VSCore* core = toV4(plugin.core);
-    return registerPluginFunction(plugin, name, args, returnType,
-                                  [=](const Map& in, Map& out) {
-                                      argsFunc(toV4(&in), toV4(&out), functionData, core, &TABLE);
-                                  })
+    return registerPluginFunction(
+               plugin, name, args, returnType,
+               [=](const Map& in, Map& out) { argsFunc(toV4(&in), toV4(&out), functionData, core, &TABLE); })
                ? 1
                : 0;
 }

@@ -11,8 +11,6 @@ void fatal(const std::string& message) {
     std::abort();
 }
 
-void reportUnsupported(const char* slot) {
-    fatal(std::string("not supported by the embedded host: ") + slot);
-}
+void reportUnsupported(const char* slot) { fatal(std::string("not supported by the embedded host: ") + slot); }
 
 }  // namespace ehost

@@ -3,12 +3,9 @@
 namespace ehost {
 
 bool isValidFormat(const Format& f) {
-    if (f.sampleType == SampleType::Integer && (f.bitsPerSample < 8 || f.bitsPerSample > 32))
-        return false;
-    if (f.sampleType == SampleType::Float && f.bitsPerSample != 16 && f.bitsPerSample != 32)
-        return false;
-    if (f.subSamplingW < 0 || f.subSamplingW > 4 || f.subSamplingH < 0 || f.subSamplingH > 4)
-        return false;
+    if (f.sampleType == SampleType::Integer && (f.bitsPerSample < 8 || f.bitsPerSample > 32)) return false;
+    if (f.sampleType == SampleType::Float && f.bitsPerSample != 16 && f.bitsPerSample != 32) return false;
+    if (f.subSamplingW < 0 || f.subSamplingW > 4 || f.subSamplingH < 0 || f.subSamplingH > 4) return false;
     bool unsubsampled = f.colorFamily == ColorFamily::Gray || f.colorFamily == ColorFamily::RGB;
     return !unsubsampled || (f.subSamplingW == 0 && f.subSamplingH == 0);
 }
@@ -39,13 +36,10 @@ std::string formatName(const Format& f) {
     bool isFloat = f.sampleType == SampleType::Float;
     std::string floatSuffix = f.bitsPerSample == 16 ? "H" : "S";
     switch (f.colorFamily) {
-    case ColorFamily::Gray:
-        return "Gray" + (isFloat ? floatSuffix : std::to_string(f.bitsPerSample));
-    case ColorFamily::RGB:
-        return "RGB" + (isFloat ? floatSuffix : std::to_string(3 * f.bitsPerSample));
+    case ColorFamily::Gray: return "Gray" + (isFloat ? floatSuffix : std::to_string(f.bitsPerSample));
+    case ColorFamily::RGB: return "RGB" + (isFloat ? floatSuffix : std::to_string(3 * f.bitsPerSample));
     case ColorFamily::YUV:
-    case ColorFamily::YCoCg:
-        break;
+    case ColorFamily::YCoCg: break;
     }
     std::string family = f.colorFamily == ColorFamily::YUV ? "YUV" : "YCoCg";
     return family + subsamplingName(f.subSamplingW, f.subSamplingH) + "P" +

@@ -48,7 +48,8 @@ Frame* newFrame(Core& core, const Format& format, int width, int height, const c
     for (int i = 0; i < format.numPlanes(); ++i) {
         int ssW = i == 0 ? 0 : format.subSamplingW;
         int ssH = i == 0 ? 0 : format.subSamplingH;
-        f->planes[i] = allocatePlane(width >> ssW, height >> ssH, format.bytesPerSample(), core.options.strideAlignment);
+        f->planes[i] =
+            allocatePlane(width >> ssW, height >> ssH, format.bytesPerSample(), core.options.strideAlignment);
     }
     const WorkerContext& context = workerContext();
     f->maker = context.filter ? "'" + *context.filter + "'" : "the client";
@@ -85,7 +86,8 @@ Frame* newFrameFromPlanes(Core& core, const Format& format, int width, int heigh
 
 Frame* addFrameRef(const Frame* frame) {
     auto* f = const_cast<Frame*>(frame);
-    if (f->refs.fetch_add(1, std::memory_order_relaxed) <= 0) fatal("a frame was used after its last reference was freed");
+    if (f->refs.fetch_add(1, std::memory_order_relaxed) <= 0)
+        fatal("a frame was used after its last reference was freed");
     return f;
 }
 

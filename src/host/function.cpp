@@ -15,7 +15,8 @@ Function* newFunction(Core& core, std::function<void(const Map&, Map&)> call, st
 }
 
 Function* addFunctionRef(Function* f) {
-    if (f->refs.fetch_add(1, std::memory_order_relaxed) <= 0) fatal("a function was used after its last reference was freed");
+    if (f->refs.fetch_add(1, std::memory_order_relaxed) <= 0)
+        fatal("a function was used after its last reference was freed");
     return f;
 }
 

@@ -11,16 +11,6 @@ namespace ehost {
 
 namespace {
 
-template <class T>
-constexpr ValueType valueTypeOf() {
-    if constexpr (std::is_same_v<T, int64_t>) return ValueType::Int;
-    if constexpr (std::is_same_v<T, double>) return ValueType::Float;
-    if constexpr (std::is_same_v<T, DataValue>) return ValueType::Data;
-    if constexpr (std::is_same_v<T, Node*>) return ValueType::Node;
-    if constexpr (std::is_same_v<T, Frame*>) return ValueType::Frame;
-    if constexpr (std::is_same_v<T, Function*>) return ValueType::Function;
-}
-
 void addRef(Node* n) { addNodeRef(n); }
 void addRef(Frame* f) { addFrameRef(f); }
 void addRef(Function* f) { addFunctionRef(f); }

@@ -41,7 +41,7 @@ public:
     ~Map();
 
     int numKeys() const { return static_cast<int>(entries_.size()); }
-    const std::string* keyAt(int index) const;  // null when out of range
+    const std::string* keyAt(int index) const;    // null when out of range
     int numElements(std::string_view key) const;  // -1 when absent
     ValueType type(std::string_view key) const;
     bool erase(std::string_view key);
@@ -71,8 +71,8 @@ public:
     bool setEmpty(std::string_view key, ValueType type);
 
 private:
-    using Values = std::variant<std::vector<int64_t>, std::vector<double>, std::vector<DataValue>,
-                                std::vector<Node*>, std::vector<Frame*>, std::vector<Function*>>;
+    using Values = std::variant<std::vector<int64_t>, std::vector<double>, std::vector<DataValue>, std::vector<Node*>,
+                                std::vector<Frame*>, std::vector<Function*>>;
     std::map<std::string, Values, std::less<>> entries_;
     std::optional<std::string> error_;
 };

@@ -9,7 +9,7 @@
 namespace ehost {
 
 void configurePlugin(Plugin& plugin, const char* identifier, const char* ns, const char* name, int pluginVersion,
-                     int apiVersion, bool readonly) {
+                     int apiVersion, HostApiVersion host, bool readonly) {
     if (plugin.configured) {
         plugin.loadErrors.push_back("configPlugin was called twice");
         return;
@@ -19,10 +19,17 @@ void configurePlugin(Plugin& plugin, const char* identifier, const char* ns, con
     plugin.ns = ns ? ns : "";
     plugin.name = name ? name : "";
     plugin.pluginVersion = pluginVersion;
-    plugin.apiVersion = apiVersion;
     plugin.readonly = readonly;
     if (plugin.identifier.empty()) plugin.loadErrors.push_back("configPlugin: the identifier is empty");
-    if (!isValidKey(plugin.ns)) plugin.loadErrors.push_back("configPlugin: '" + plugin.ns + "' is not a valid namespace");
+    if (!isValidKey(plugin.ns))
+        plugin.loadErrors.push_back("configPlugin: '" + plugin.ns + "' is not a valid namespace");
+    int major = apiVersion >> 16;
+    int minor = apiVersion & 0xffff;
+    if (major != host.major || minor > host.minor)
+        plugin.loadErrors.push_back("configPlugin: plugin '" + plugin.ns + "' needs API version " +
+                                    std::to_string(major) + "." + std::to_string(minor) +
+                                    ", but the embedded host provides " + std::to_string(host.major) + "." +
+                                    std::to_string(host.minor));
 }
 
 bool registerPluginFunction(Plugin& plugin, const char* name, const char* arguments, const char* returnType,

@@ -32,7 +32,6 @@ struct Plugin {
     std::string identifier;
     std::string ns;
     std::string name;
-    int apiVersion = 0;
     int pluginVersion = 0;
     bool readonly = true;
     bool configured = false;
@@ -41,10 +40,17 @@ struct Plugin {
     std::vector<std::string> loadErrors;  // faults of the entry point, which refuse the load
 };
 
+// The API version a face provides, (major << 16) | minor.
+struct HostApiVersion {
+    int major;
+    int minor;
+};
+
 // What the entry point's configPlugin and registerFunction do; faults go to
-// loadErrors (or are fatal once the plugin is loaded). The face checks apiVersion.
+// loadErrors (or are fatal once the plugin is loaded). A plugin may ask for the
+// face's major version and any minor version up to the face's.
 void configurePlugin(Plugin& plugin, const char* identifier, const char* ns, const char* name, int pluginVersion,
-                     int apiVersion, bool readonly);
+                     int apiVersion, HostApiVersion host, bool readonly);
 bool registerPluginFunction(Plugin& plugin, const char* name, const char* arguments, const char* returnType,
                             std::function<void(const Map&, Map&)> call);
 

@@ -25,8 +25,7 @@ std::string findClash(Core& core, const Plugin& plugin) {
     for (Plugin* other : listPlugins(core)) {
         if (other->identifier == plugin.identifier)
             return "a plugin with the identifier '" + plugin.identifier + "' is already loaded from " + other->path;
-        if (other->ns == plugin.ns)
-            return "the namespace '" + plugin.ns + "' is already taken by " + other->path;
+        if (other->ns == plugin.ns) return "the namespace '" + plugin.ns + "' is already taken by " + other->path;
     }
     return {};
 }
@@ -45,8 +44,9 @@ bool loadPluginLibrary(Core& core, const std::string& path, std::string* error) 
     void* entryV3 = entryV4 ? nullptr : dlsym(library, "VapourSynthPluginInit");
     if (!entryV4 && !entryV3) {
         dlclose(library);
-        return fail(core.options.forceVersion3Entry ? "it exports no VapourSynthPluginInit (the version 3 entry is forced)"
-                                                    : "it exports neither VapourSynthPluginInit2 nor VapourSynthPluginInit");
+        return fail(core.options.forceVersion3Entry
+                        ? "it exports no VapourSynthPluginInit (the version 3 entry is forced)"
+                        : "it exports neither VapourSynthPluginInit2 nor VapourSynthPluginInit");
     }
     auto plugin = std::make_unique<Plugin>();
     plugin->core = &core;

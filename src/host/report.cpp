@@ -13,7 +13,9 @@ namespace ehost {
 
 namespace {
 
-std::string references(int count) { return std::to_string(count) + (count == 1 ? " reference" : " references"); }
+std::string counted(int count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
 
 }  // namespace
 
@@ -22,15 +24,17 @@ std::vector<std::string> listLeaks(Core& core) {
     std::lock_guard lock(core.mutex);
     for (auto& node : core.nodes)
         if (!node->freed)
-            leaks.push_back("node '" + node->name + "' still has " + references(node->refs) +
+            leaks.push_back("node '" + node->name + "' still has " + counted(node->refs, "reference") +
                             ", so its filter instance was never freed");
     std::vector<std::string> frames;
-    for (Frame* frame : core.frames) frames.push_back(describeFrame(*frame) + " still has " + references(frame->refs));
+    for (Frame* frame : core.frames)
+        frames.push_back(describeFrame(*frame) + " still has " + counted(frame->refs, "reference"));
     std::sort(frames.begin(), frames.end());
     leaks.insert(leaks.end(), frames.begin(), frames.end());
     for (Map* map : liveMapsSince(core.firstMapSerial))
-        leaks.push_back("a map with " + std::to_string(map->numKeys()) + " keys was never freed");
-    for (Function* function : core.functions) leaks.push_back("a function still has " + references(function->refs));
+        leaks.push_back("a map with " + counted(map->numKeys(), "key") + " was never freed");
+    for (Function* function : core.functions)
+        leaks.push_back("a function still has " + counted(function->refs, "reference"));
     return leaks;
 }
 

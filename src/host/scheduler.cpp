@@ -77,7 +77,8 @@ std::string noFrameMessage(const Node& node, int n) {
 std::string findOutputFault(const Node& node, const Frame& frame, int n) {
     std::string of = "filter '" + node.name + "' returned a " + describeFrame(frame) + " as frame " + std::to_string(n);
     if (frame.core != node.core) return of + ", but that frame belongs to another core";
-    if (node.vi.format && !isSameFormatAcrossFaces(frame.format, *node.vi.format)) return of + ", but its clip is " + formatName(*node.vi.format);
+    if (node.vi.format && !isSameFormatAcrossFaces(frame.format, *node.vi.format))
+        return of + ", but its clip is " + formatName(*node.vi.format);
     if (node.vi.width != 0 && (frame.width != node.vi.width || frame.height != node.vi.height))
         return of + ", but its clip is " + std::to_string(node.vi.width) + "x" + std::to_string(node.vi.height);
     return {};
@@ -196,10 +197,19 @@ void requestFrame(Node& node, int n, FrameDone done) {
     schedule(request);
 }
 
+void requestClientFrame(Node& node, int n, FrameDone done) {
+    checkLive(node, "getFrameAsync");
+    if (std::string fault = findFrameNumberFault(node, n); !fault.empty())
+        done(nullptr, fault);
+    else
+        requestFrame(node, n, std::move(done));
+}
+
 Frame* getFrameSync(Node& node, int n, std::string* error) {
     if (workerContext().isWorker)
-        fatal("getFrame: called on a worker thread (in a frame call or a frame callback), where waiting could "
-              "deadlock; use requestFrameFilter or getFrameAsync there");
+        fatal(
+            "getFrame: called on a worker thread (in a frame call or a frame callback), where waiting could "
+            "deadlock; use requestFrameFilter or getFrameAsync there");
     checkLive(node, "getFrame");
     if (std::string fault = findFrameNumberFault(node, n); !fault.empty()) {
         *error = fault;

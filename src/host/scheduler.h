@@ -40,6 +40,9 @@ std::string findFrameNumberFault(const Node& node, int n);
 
 // done runs on a worker thread.
 void requestFrame(Node& node, int n, FrameDone done);
+// A client's request (getFrameAsync): a frame number out of range fails at once,
+// on the calling thread.
+void requestClientFrame(Node& node, int n, FrameDone done);
 // Waits for the frame; fatal on a worker thread, where waiting could deadlock.
 Frame* getFrameSync(Node& node, int n, std::string* error);
 

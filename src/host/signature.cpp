@@ -116,8 +116,9 @@ std::string checkArguments(const Signature& signature, const Map& args, const st
         }
         std::optional<ArgType> given = argTypeOf(args.type(spec.name));
         if (given != spec.type)
-            return function + ": argument '" + spec.name + "' must be " + std::string(typeName(spec.type, signature.api)) +
-                   ", not " + std::string(typeName(*given, signature.api));
+            return function + ": argument '" + spec.name + "' must be " +
+                   std::string(typeName(spec.type, signature.api)) + ", not " +
+                   std::string(typeName(*given, signature.api));
         if (count == 0 && !spec.empty) return function + ": argument '" + spec.name + "' has no values";
         if (count > 1 && !spec.array)
             return function + ": argument '" + spec.name + "' takes one value, but " + std::to_string(count) +

@@ -31,7 +31,8 @@ private:
 }  // namespace
 
 vs3::VSNodeRef* createSourceNode(vs3::VSCore* core, const vs3::VSVideoInfo& vi, FrameProducer produce) {
-    Node* node = newNode(*unwrap(core), "source", FilterMode::Parallel, std::make_unique<SourceCallbacks>(std::move(produce)));
+    Node* node =
+        newNode(*unwrap(core), "source", FilterMode::Parallel, std::make_unique<SourceCallbacks>(std::move(produce)));
     setNodeVideoInfo(*node, toCoreVideoInfo(vi, "createSourceNode"));
     return toV3(node);
 }

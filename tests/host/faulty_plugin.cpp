@@ -38,8 +38,8 @@ void scribble(VSFrameRef* frame, Fault fault, const VSAPI* vsapi) {
     if (fault == Fault::AfterPlane) p[stride * height] = 0;
 }
 
-const VSFrameRef* VS_CC faultyGetFrame(int n, int reason, void** instanceData, void**, VSFrameContext* ctx, VSCore* core,
-                                       const VSAPI* vsapi) {
+const VSFrameRef* VS_CC faultyGetFrame(int n, int reason, void** instanceData, void**, VSFrameContext* ctx,
+                                       VSCore* core, const VSAPI* vsapi) {
     auto* d = static_cast<FaultyData*>(*instanceData);
     if (reason == arInitial) {
         int numFrames = vsapi->getVideoInfo(d->clip)->numFrames;
@@ -57,18 +57,11 @@ const VSFrameRef* VS_CC faultyGetFrame(int n, int reason, void** instanceData, v
         scribble(dst, d->fault, vsapi);
         return dst;
     }
-    case Fault::LeakFrame:
-        vsapi->copyFrame(src, core);
-        return src;
-    case Fault::NoFrame:
-        vsapi->freeFrame(src);
-        return nullptr;
-    case Fault::WriteShared:
-        vsapi->getWritePtr(const_cast<VSFrameRef*>(src), 0)[0] = 0;
-        return src;
+    case Fault::LeakFrame: vsapi->copyFrame(src, core); return src;
+    case Fault::NoFrame: vsapi->freeFrame(src); return nullptr;
+    case Fault::WriteShared: vsapi->getWritePtr(const_cast<VSFrameRef*>(src), 0)[0] = 0; return src;
     case Fault::LeakNode:
-    case Fault::OutOfRange:
-        break;
+    case Fault::OutOfRange: break;
     }
     return src;
 }
@@ -115,8 +108,10 @@ void* data(const Fault& fault) { return const_cast<Fault*>(&fault); }
 
 }  // namespace
 
-VS_EXTERNAL_API(void) VapourSynthPluginInit(VSConfigPlugin configFunc, VSRegisterFunction registerFunc, VSPlugin* plugin) {
-    configFunc("com.hushlet.tests.faulty", "faulty", "Faulty plugin of the embedded host's tests", (3 << 16) | 2, 1, plugin);
+VS_EXTERNAL_API(void)
+VapourSynthPluginInit(VSConfigPlugin configFunc, VSRegisterFunction registerFunc, VSPlugin* plugin) {
+    configFunc("com.hushlet.tests.faulty", "faulty", "Faulty plugin of the embedded host's tests", (3 << 16) | 2, 1,
+               plugin);
     registerFunc("Scribble", "clip:clip;where:data;", scribbleCreate, nullptr, plugin);
     registerFunc("LeakFrame", "clip:clip;", faultCreate, data(LEAK_FRAME), plugin);
     registerFunc("LeakNode", "clip:clip;", faultCreate, data(LEAK_NODE), plugin);

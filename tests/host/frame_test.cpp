@@ -35,17 +35,17 @@ TEST_F(FrameTest, RegisterFormatNamesFormatsAndRefusesImpossibleOnes) {
         int bytes, planes;
     };
     const Case cases[] = {
-        {cmGray, stInteger, 8, 0, 0, "Gray8", 1, 1},       {cmGray, stInteger, 16, 0, 0, "Gray16", 2, 1},
-        {cmGray, stFloat, 32, 0, 0, "GrayS", 4, 1},        {cmGray, stFloat, 16, 0, 0, "GrayH", 2, 1},
-        {cmYUV, stInteger, 8, 1, 1, "YUV420P8", 1, 3},     {cmYUV, stInteger, 10, 1, 1, "YUV420P10", 2, 3},
-        {cmYUV, stInteger, 8, 1, 0, "YUV422P8", 1, 3},     {cmYUV, stInteger, 12, 0, 0, "YUV444P12", 2, 3},
-        {cmYUV, stInteger, 8, 2, 2, "YUV410P8", 1, 3},     {cmYUV, stFloat, 32, 0, 0, "YUV444PS", 4, 3},
-        {cmRGB, stInteger, 8, 0, 0, "RGB24", 1, 3},        {cmRGB, stInteger, 16, 0, 0, "RGB48", 2, 3},
-        {cmRGB, stFloat, 32, 0, 0, "RGBS", 4, 3},          {cmGray, stInteger, 32, 0, 0, "Gray32", 4, 1},
-        {cmRGB, stInteger, 8, 1, 1, nullptr, 0, 0},        {cmGray, stInteger, 8, 0, 1, nullptr, 0, 0},
-        {cmYUV, stFloat, 8, 0, 0, nullptr, 0, 0},          {cmYUV, stInteger, 7, 0, 0, nullptr, 0, 0},
-        {cmYUV, stInteger, 33, 0, 0, nullptr, 0, 0},       {cmYUV, stInteger, 8, 5, 0, nullptr, 0, 0},
-        {cmCompat, stInteger, 8, 0, 0, nullptr, 0, 0},     {cmYUV, 2, 8, 0, 0, nullptr, 0, 0},
+        {cmGray, stInteger, 8, 0, 0, "Gray8", 1, 1},   {cmGray, stInteger, 16, 0, 0, "Gray16", 2, 1},
+        {cmGray, stFloat, 32, 0, 0, "GrayS", 4, 1},    {cmGray, stFloat, 16, 0, 0, "GrayH", 2, 1},
+        {cmYUV, stInteger, 8, 1, 1, "YUV420P8", 1, 3}, {cmYUV, stInteger, 10, 1, 1, "YUV420P10", 2, 3},
+        {cmYUV, stInteger, 8, 1, 0, "YUV422P8", 1, 3}, {cmYUV, stInteger, 12, 0, 0, "YUV444P12", 2, 3},
+        {cmYUV, stInteger, 8, 2, 2, "YUV410P8", 1, 3}, {cmYUV, stFloat, 32, 0, 0, "YUV444PS", 4, 3},
+        {cmRGB, stInteger, 8, 0, 0, "RGB24", 1, 3},    {cmRGB, stInteger, 16, 0, 0, "RGB48", 2, 3},
+        {cmRGB, stFloat, 32, 0, 0, "RGBS", 4, 3},      {cmGray, stInteger, 32, 0, 0, "Gray32", 4, 1},
+        {cmRGB, stInteger, 8, 1, 1, nullptr, 0, 0},    {cmGray, stInteger, 8, 0, 1, nullptr, 0, 0},
+        {cmYUV, stFloat, 8, 0, 0, nullptr, 0, 0},      {cmYUV, stInteger, 7, 0, 0, nullptr, 0, 0},
+        {cmYUV, stInteger, 33, 0, 0, nullptr, 0, 0},   {cmYUV, stInteger, 8, 5, 0, nullptr, 0, 0},
+        {cmCompat, stInteger, 8, 0, 0, nullptr, 0, 0}, {cmYUV, 2, 8, 0, 0, nullptr, 0, 0},
     };
     for (const Case& c : cases) {
         const VSFormat* f = format(c.family, c.sampleType, c.bits, c.ssW, c.ssH);

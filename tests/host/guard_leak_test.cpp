@@ -79,7 +79,7 @@ TEST_F(GuardLeakTest, ClientLeaksAreListedToo) {
     EXPECT_EQ(report,
               "leak: node 'source' still has 1 reference, so its filter instance was never freed\n"
               "leak: Gray8 8x8 frame made by the client still has 1 reference\n"
-              "leak: a map with 1 keys was never freed\n"
+              "leak: a map with 1 key was never freed\n"
               "leak: a function still has 1 reference\n"
               "guard violation: Gray8 8x8 frame made by the client, plane 0: written outside its rows "
               "(byte 8 of row 0, past its 8 visible bytes)\n");
@@ -97,11 +97,13 @@ TEST_F(GuardLeakTest, FreeCoreThroughTheTablePrintsTheReport) {
     testing::internal::CaptureStderr();
     api->freeCore(core);
     core = nullptr;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "embedded host report:\nleak: a map with 0 keys was never freed\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "embedded host report:\nleak: a map with 0 keys was never freed\n");
 }
 
 TEST_F(GuardLeakTest, WritingIntoAFrameOfAnotherFilterIsFatal) {
-    EXPECT_DEATH(run("WriteShared", nullptr, 0, 0), "getWritePtr: Gray8 40x30 frame made by 'source' for frame 0 is read-only");
+    EXPECT_DEATH(run("WriteShared", nullptr, 0, 0),
+                 "getWritePtr: Gray8 40x30 frame made by 'source' for frame 0 is read-only");
 }
 
 TEST_F(GuardLeakTest, APluginsFailedReadWithoutErrorPointerIsFatal) {

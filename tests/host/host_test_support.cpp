@@ -50,9 +50,8 @@ vs3::VSFrameRef* HostTest::patternFrame(const vs3::VSFormat* f, int width, int h
 
 vs3::VSNodeRef* HostTest::source(const vs3::VSFormat* f, int width, int height, int numFrames) {
     vs3::VSVideoInfo vi{f, 25, 1, width, height, numFrames, 0};
-    return ehost::createSourceNode(core, vi, [this, f, width, height](int n, std::string*) {
-        return patternFrame(f, width, height, n);
-    });
+    return ehost::createSourceNode(
+        core, vi, [this, f, width, height](int n, std::string*) { return patternFrame(f, width, height, n); });
 }
 
 vs3::VSNodeRef* HostTest::filter(vs3::VSPlugin* plugin, const char* name, vs3::VSMap* args) {

@@ -13,8 +13,10 @@ void VS_CC nothing(const VSMap*, VSMap*, void*, VSCore*, const VSAPI*) {}
 
 }  // namespace
 
-VS_EXTERNAL_API(void) VapourSynthPluginInit(VSConfigPlugin configFunc, VSRegisterFunction registerFunc, VSPlugin* plugin) {
+VS_EXTERNAL_API(void)
+VapourSynthPluginInit(VSConfigPlugin configFunc, VSRegisterFunction registerFunc, VSPlugin* plugin) {
     int version = FAULT == API_MINOR_TOO_NEW ? (3 << 16) | 5 : FAULT == API_MAJOR_4 ? 4 << 16 : (3 << 16) | 2;
-    if (FAULT != NO_CONFIG) configFunc("com.hushlet.tests.loadfault", "loadfault", "Refused plugin", version, 1, plugin);
+    if (FAULT != NO_CONFIG)
+        configFunc("com.hushlet.tests.loadfault", "loadfault", "Refused plugin", version, 1, plugin);
     registerFunc("Thing", FAULT == MALFORMED_SIGNATURE ? "clip:clap;" : "clip:clip;", nothing, nullptr, plugin);
 }

@@ -30,7 +30,8 @@ TEST_F(LoadingTest, ListsPluginIdentityAndFunctions) {
     VSMap* functions = api->getFunctions(tp);
     EXPECT_EQ(api->propNumKeys(functions), 5);
     EXPECT_STREQ(api->propGetData(functions, "Invert", 0, &err), "Invert;clip:clip;");
-    EXPECT_STREQ(api->propGetData(functions, "Sequence", 0, &err), "Sequence;clip:clip;radius:int:opt;onerror:func:opt;");
+    EXPECT_STREQ(api->propGetData(functions, "Sequence", 0, &err),
+                 "Sequence;clip:clip;radius:int:opt;onerror:func:opt;");
     api->freeMap(functions);
 }
 
@@ -43,8 +44,10 @@ TEST_F(LoadingTest, RefusesFaultyLibrariesWithTheReason) {
     const Case cases[] = {
         {"/nonexistent/libnothing.so", "cannot load /nonexistent/libnothing.so: "},
         {"libm.so.6", "cannot load libm.so.6: it exports neither VapourSynthPluginInit2 nor VapourSynthPluginInit"},
-        {LOAD_FAULT_API_MINOR, "configPlugin: plugin 'loadfault' needs API version 3.5, but the embedded host provides 3.2"},
-        {LOAD_FAULT_API_MAJOR, "configPlugin: plugin 'loadfault' needs API version 4.0, but the embedded host provides 3.2"},
+        {LOAD_FAULT_API_MINOR,
+         "configPlugin: plugin 'loadfault' needs API version 3.5, but the embedded host provides 3.2"},
+        {LOAD_FAULT_API_MAJOR,
+         "configPlugin: plugin 'loadfault' needs API version 4.0, but the embedded host provides 3.2"},
         {LOAD_FAULT_SIGNATURE,
          "registerFunction: function 'Thing': malformed signature \"clip:clap;\": unknown type 'clap'"},
         {LOAD_FAULT_NO_CONFIG,

@@ -116,9 +116,9 @@ TEST_F(SchedulingTest, FilterModesSerialiseAsRealHostsDo) {
         const char* at;
         bool concurrent;
     };
-    for (Case c : {Case{"parallel_requests", "initial", true}, Case{"parallel_requests", "ready", false},
-                   Case{"unordered", "initial", false}, Case{"unordered", "ready", false},
-                   Case{"serial", "ready", false}}) {
+    for (Case c :
+         {Case{"parallel_requests", "initial", true}, Case{"parallel_requests", "ready", false},
+          Case{"unordered", "initial", false}, Case{"unordered", "ready", false}, Case{"serial", "ready", false}}) {
         VSNodeRef* node = meet(source(gray8, 8, 4, 2), 2, c.concurrent ? 5000 : 100, c.at, c.mode);
         AsyncResults results;
         results.request(api, node, 0, 2);
@@ -225,7 +225,8 @@ TEST_F(SchedulingTest, AsyncRequestsGetFramesOrErrors) {
     results.request(api, node, 2, 4);  // frames 2..5; 3 fails, 5 does not exist
     results.wait();
     std::sort(results.errors.begin(), results.errors.end());
-    EXPECT_EQ(results.errors, (std::vector<std::string>{"", "", "boom", "frame 5 requested of 'Fail', which has frames 0 to 4"}));
+    EXPECT_EQ(results.errors,
+              (std::vector<std::string>{"", "", "boom", "frame 5 requested of 'Fail', which has frames 0 to 4"}));
     api->freeNode(node);
 }
 

@@ -15,11 +15,12 @@ TEST(SignatureParse, AcceptsWellFormedSignatures) {
         ApiVersion api;
         size_t args;
     };
-    for (Case c : {Case{"", ApiVersion::V3, 0}, Case{"clip:clip;", ApiVersion::V3, 1},
-                   Case{"clip:clip;threshold:float:opt;method:int:opt;nsteps:int:opt;percent:float:opt;planes:int[]:opt;",
-                        ApiVersion::V3, 6},
-                   Case{"a:data[]:empty:opt;b:frame;c:func", ApiVersion::V3, 3},
-                   Case{"clip:vnode;a:anode:opt;f:vframe[];g:aframe;fn:func;", ApiVersion::V4, 5}}) {
+    for (Case c :
+         {Case{"", ApiVersion::V3, 0}, Case{"clip:clip;", ApiVersion::V3, 1},
+          Case{"clip:clip;threshold:float:opt;method:int:opt;nsteps:int:opt;percent:float:opt;planes:int[]:opt;",
+               ApiVersion::V3, 6},
+          Case{"a:data[]:empty:opt;b:frame;c:func", ApiVersion::V3, 3},
+          Case{"clip:vnode;a:anode:opt;f:vframe[];g:aframe;fn:func;", ApiVersion::V4, 5}}) {
         std::string error;
         auto signature = ehost::parseSignature(c.text, c.api, &error);
         ASSERT_TRUE(signature) << c.text << ": " << error;
@@ -39,8 +40,7 @@ TEST(SignatureParse, RefusesMalformedSignatures) {
     };
     for (Case c : {Case{"clip:clap;", ApiVersion::V3, "unknown type 'clap'"},
                    Case{"clip:vnode;", ApiVersion::V3, "unknown type 'vnode'"},
-                   Case{"clip:clip;", ApiVersion::V4, "unknown type 'clip'"},
-                   Case{"clip;", ApiVersion::V3, "no type"},
+                   Case{"clip:clip;", ApiVersion::V4, "unknown type 'clip'"}, Case{"clip;", ApiVersion::V3, "no type"},
                    Case{"1clip:clip;", ApiVersion::V3, "'1clip' is not a valid argument name"},
                    Case{"a:int;a:float;", ApiVersion::V3, "argument 'a' appears twice"},
                    Case{"a:int:optional;", ApiVersion::V3, "unknown flag 'optional'"},
@@ -106,10 +106,10 @@ TEST_F(ArgumentCheck, RefusesArgumentsThatDoNotFit) {
 
 TEST_F(ArgumentCheck, PassesArgumentsThatFit) {
     VSMap* args = api->createMap();
-    api->propSetInt(args, "req", 7, paReplace);               // optional ones absent
+    api->propSetInt(args, "req", 7, paReplace);  // optional ones absent
     const int64_t many[] = {1, 2, 3};
-    api->propSetIntArray(args, "ints", many, 3);              // an array with several values
-    api->propSetInt(args, "e", 0, paTouch);                   // :empty with none
+    api->propSetIntArray(args, "ints", many, 3);  // an array with several values
+    api->propSetInt(args, "e", 0, paTouch);       // :empty with none
     VSNodeRef* clip = source(format(cmGray, stInteger, 8), 8, 8, 1);
     const VSFrameRef* f = frame(clip, 0);
     api->propSetNode(args, "c", clip, paReplace);

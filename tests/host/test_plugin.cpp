@@ -49,8 +49,8 @@ void invertPlane(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride,
     }
 }
 
-const VSFrameRef* VS_CC invertGetFrame(int n, int reason, void** instanceData, void**, VSFrameContext* ctx, VSCore* core,
-                                       const VSAPI* vsapi) {
+const VSFrameRef* VS_CC invertGetFrame(int n, int reason, void** instanceData, void**, VSFrameContext* ctx,
+                                       VSCore* core, const VSAPI* vsapi) {
     auto* d = static_cast<InvertData*>(*instanceData);
     if (reason == arInitial) {
         vsapi->requestFrameFilter(n, d->clip, ctx);
@@ -161,8 +161,8 @@ void VS_CC meetCreate(const VSMap* in, VSMap* out, void*, VSCore* core, const VS
     const char* at = vsapi->propGetData(in, "at", 0, &err);
     d->atInitial = !err && std::strcmp(at, "initial") == 0;
     const char* mode = vsapi->propGetData(in, "mode", 0, &err);
-    vsapi->createFilter(in, out, "Meet", initFromClip<MeetData>, meetGetFrame, meetFree, filterModeNamed(err ? nullptr : mode), 0,
-                        d, core);
+    vsapi->createFilter(in, out, "Meet", initFromClip<MeetData>, meetGetFrame, meetFree,
+                        filterModeNamed(err ? nullptr : mode), 0, d, core);
 }
 
 // ---- Sequence ----
@@ -207,7 +207,8 @@ const VSFrameRef* VS_CC sequenceGetFrame(int n, int reason, void** instanceData,
     VSMap* props = vsapi->getFramePropsRW(dst);
     for (int i = first; i <= end; ++i) {
         const VSFrameRef* src = vsapi->getFrameFilter(i, d->clip, ctx);
-        vsapi->propSetInt(props, "tp_sources", vsapi->propGetInt(vsapi->getFramePropsRO(src), "n", 0, nullptr), paAppend);
+        vsapi->propSetInt(props, "tp_sources", vsapi->propGetInt(vsapi->getFramePropsRO(src), "n", 0, nullptr),
+                          paAppend);
         vsapi->freeFrame(src);
     }
     vsapi->propSetIntArray(props, "tp_reasons", record->reasons.data(), static_cast<int>(record->reasons.size()));
@@ -228,7 +229,8 @@ void VS_CC sequenceCreate(const VSMap* in, VSMap* out, void*, VSCore* core, cons
     int err;
     auto* d = new SequenceData{clip, static_cast<int>(vsapi->propGetInt(in, "radius", 0, &err)), nullptr};
     d->onError = vsapi->propGetFunc(in, "onerror", 0, &err);
-    vsapi->createFilter(in, out, "Sequence", initFromClip<SequenceData>, sequenceGetFrame, sequenceFree, fmParallel, 0, d, core);
+    vsapi->createFilter(in, out, "Sequence", initFromClip<SequenceData>, sequenceGetFrame, sequenceFree, fmParallel, 0,
+                        d, core);
 }
 
 // ---- Fail ----
@@ -311,12 +313,15 @@ void VS_CC echoCreate(const VSMap* in, VSMap* out, void*, VSCore*, const VSAPI* 
 
 }  // namespace
 
-VS_EXTERNAL_API(void) VapourSynthPluginInit(VSConfigPlugin configFunc, VSRegisterFunction registerFunc, VSPlugin* plugin) {
+VS_EXTERNAL_API(void)
+VapourSynthPluginInit(VSConfigPlugin configFunc, VSRegisterFunction registerFunc, VSPlugin* plugin) {
     configFunc("com.hushlet.tests.tp", "tp", "Test plugin of the embedded host's tests", (3 << 16) | 2, 1, plugin);
     registerFunc("Invert", "clip:clip;", invertCreate, nullptr, plugin);
-    registerFunc("Meet", "clip:clip;count:int;timeout_ms:int:opt;at:data:opt;mode:data:opt;", meetCreate, nullptr, plugin);
+    registerFunc("Meet", "clip:clip;count:int;timeout_ms:int:opt;at:data:opt;mode:data:opt;", meetCreate, nullptr,
+                 plugin);
     registerFunc("Sequence", "clip:clip;radius:int:opt;onerror:func:opt;", sequenceCreate, nullptr, plugin);
     registerFunc("Fail", "clip:clip;frame:int;message:data;at:data:opt;", failCreate, nullptr, plugin);
-    registerFunc("Echo", "req:int;ints:int[]:opt;f:float:opt;d:data:opt;c:clip:opt;v:frame:opt;fn:func:opt;e:int[]:opt:empty;",
+    registerFunc("Echo",
+                 "req:int;ints:int[]:opt;f:float:opt;d:data:opt;c:clip:opt;v:frame:opt;fn:func:opt;e:int[]:opt:empty;",
                  echoCreate, nullptr, plugin);
 }

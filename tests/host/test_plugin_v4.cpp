@@ -65,8 +65,8 @@ void VS_CC invertCreate(const VSMap* in, VSMap* out, void*, VSCore* core, const 
     auto* d = new InvertData{vsapi->mapGetNode(in, "clip", 0, nullptr), Fault::None};
     if (!err) d->fault = std::strcmp(fault, "past_width") == 0 ? Fault::PastWidth : Fault::LeakFrame;
     const VSFilterDependency input{d->clip, rpStrictSpatial};
-    vsapi->createVideoFilter(out, "Invert", vsapi->getVideoInfo(d->clip), invertGetFrame, invertFree, fmParallel, &input,
-                             1, d, core);
+    vsapi->createVideoFilter(out, "Invert", vsapi->getVideoInfo(d->clip), invertGetFrame, invertFree, fmParallel,
+                             &input, 1, d, core);
 }
 
 struct MeetData {
@@ -141,12 +141,13 @@ VS_EXTERNAL_API(void) VapourSynthPluginInit2(VSPlugin* plugin, const VSPLUGINAPI
     vspapi->registerFunction("Invert", "clip:vnode;fault:data:opt;", "clip:vnode;", invertCreate, nullptr, plugin);
     vspapi->registerFunction("Meet", "clip:vnode;count:int;timeout_ms:int:opt;", "clip:vnode;", meetCreate, nullptr,
                              plugin);
-    vspapi->registerFunction("Echo", "req:int;c:vnode:opt;v:vframe:opt;a:anode:opt;", "any", echoCreate, nullptr, plugin);
+    vspapi->registerFunction("Echo", "req:int;c:vnode:opt;v:vframe:opt;a:anode:opt;", "any", echoCreate, nullptr,
+                             plugin);
     vspapi->registerFunction("Entry", "", "entry:data;", entryV4, nullptr, plugin);
 }
 
-VS_EXTERNAL_API(void) VapourSynthPluginInit(vs3::VSConfigPlugin configFunc, vs3::VSRegisterFunction registerFunc,
-                                            vs3::VSPlugin* plugin) {
+VS_EXTERNAL_API(void)
+VapourSynthPluginInit(vs3::VSConfigPlugin configFunc, vs3::VSRegisterFunction registerFunc, vs3::VSPlugin* plugin) {
     configFunc(IDENTIFIER, "tp4", DESCRIPTION, (3 << 16) | 2, 1, plugin);
     registerFunc("Entry", "", entryV3, nullptr, plugin);
 }

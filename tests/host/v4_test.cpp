@@ -116,7 +116,8 @@ TEST_F(V4Test, NodesAndFramesPassBetweenTheFaces) {
         EXPECT_EQ(v4->getReadPtr(once, 0)[5], 255 - api->getReadPtr(original, 0)[5]);
         for (int y = 0; y < 8; ++y)
             EXPECT_EQ(std::memcmp(api->getReadPtr(twice, 0) + y * api->getStride(twice, 0),
-                                  api->getReadPtr(original, 0) + y * api->getStride(original, 0), 16), 0);
+                                  api->getReadPtr(original, 0) + y * api->getStride(original, 0), 16),
+                      0);
         api->freeFrame(original);
         api->freeFrame(twice);
         v4->freeFrame(once);
@@ -222,7 +223,7 @@ TEST_F(V4Test, MapFunctions) {
     EXPECT_EQ(v4->mapSetEmpty(map, "e", vs4::ptInt), 1);
     EXPECT_EQ(v4->mapGetType(map, "e"), vs4::ptVideoNode);
     EXPECT_EQ(v4->mapNumElements(map, "e"), 0);
-    EXPECT_EQ(v4->mapConsumeNode(map, "e", ehost::asV4(gray8Source(1)), vs4::maAppend), 0);  // the map owns it now
+    EXPECT_EQ(v4->mapConsumeNode(map, "e", ehost::asV4(gray8Source(1)), vs4::maAppend), 0);     // the map owns it now
     EXPECT_EQ(v4->mapConsumeNode(map, "1bad", ehost::asV4(gray8Source(1)), vs4::maAppend), 1);  // and frees it
     vs4::VSMap* copy = v4->createMap();
     v4->mapSetInt(copy, "big", 5, vs4::maReplace);
@@ -262,7 +263,8 @@ TEST_F(V4Test, FormatFunctions) {
 }
 
 TEST_F(V4Test, UnsupportedSlotsSaySo) {
-    EXPECT_DEATH(v4->addLogHandler(nullptr, nullptr, nullptr, core4), "not supported by the embedded host: addLogHandler");
+    EXPECT_DEATH(v4->addLogHandler(nullptr, nullptr, nullptr, core4),
+                 "not supported by the embedded host: addLogHandler");
     EXPECT_DEATH(v4->getAudioInfo(nullptr), "not supported by the embedded host: getAudioInfo");
 }
 
