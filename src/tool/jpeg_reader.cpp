@@ -6,7 +6,10 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "interleaved_pixels.h"
@@ -33,6 +36,21 @@ void failJpeg(j_common_ptr info) {
 void failJpegOnWarning(j_common_ptr info, int level) {
     if (level < 0)
         failJpeg(info);
+}
+
+// Every 8x8 block of a Huffman-coded component takes at least one bit, its DC
+// difference, in each scan that covers the component, and at least one component
+// is scanned; so a file of fewer bytes than the blocks of its least component need
+// cannot hold the picture it declares. Arithmetic coding has no such bound.
+bool couldHoldBlocks(const jpeg_decompress_struct& decoder, size_t size) {
+    if (decoder.arith_code)
+        return true;
+    uint64_t fewest = std::numeric_limits<uint64_t>::max();
+    for (int c = 0; c < decoder.num_components; ++c) {
+        const jpeg_component_info& component = decoder.comp_info[c];
+        fewest = std::min(fewest, static_cast<uint64_t>(component.width_in_blocks) * component.height_in_blocks);
+    }
+    return fewest <= 8 * static_cast<uint64_t>(size);
 }
 
 // Neither stage below may hold an object with a destructor: a libjpeg error comes
@@ -78,6 +96,9 @@ StillImage readJpeg(std::span<const uint8_t> data, const std::string& name) {
         throw fail();
     if (decoder.image_width > STILL_MAX_DIMENSION || decoder.image_height > STILL_MAX_DIMENSION)
         throw ToolError(name + ": the picture is larger than " + std::to_string(STILL_MAX_DIMENSION) + " pixels a side");
+    if (!couldHoldBlocks(decoder, data.size()))
+        throw ToolError(name + ": " + std::to_string(data.size()) + " bytes cannot hold a picture of " +
+                        std::to_string(decoder.image_width) + "x" + std::to_string(decoder.image_height) + " pixels");
     if (decoder.jpeg_color_space == JCS_GRAYSCALE)
         decoder.out_color_space = JCS_GRAYSCALE;
     else if (decoder.jpeg_color_space == JCS_YCbCr || decoder.jpeg_color_space == JCS_RGB)

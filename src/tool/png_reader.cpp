@@ -26,7 +26,13 @@ struct PngShape {
     int channels;
     int bitsPerSample;
     size_t rowBytes;
+    int storedBitsPerPixel;  // as the file holds them, before expansion
 };
+
+// Deflate stores at most 1032 bytes in one byte (a run of 258 in two bits), so a
+// picture whose samples could not come out of the whole file is refused before
+// anything is allocated for it.
+constexpr uint64_t MAX_DEFLATE_EXPANSION = 1032;
 
 void failPng(png_structp png, png_const_charp message) {
     auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
@@ -52,6 +58,7 @@ bool readPngShape(png_structp png, png_infop info, PngShape* shape) {
     png_read_info(png, info);
     const int colorType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
+    shape->storedBitsPerPixel = depth * png_get_channels(png, info);
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
     if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8)
@@ -104,6 +111,11 @@ StillImage readPng(std::span<const uint8_t> data, const std::string& name) {
     if (shape.bitsPerSample < 8 || shape.channels < 1 || shape.channels > 4 ||
         shape.rowBytes != static_cast<size_t>(shape.width) * static_cast<size_t>(shape.channels) * sampleBytes)
         throw ToolError(name + ": unsupported PNG layout");
+    const uint64_t storedBytes = static_cast<uint64_t>(shape.width) * static_cast<uint64_t>(shape.height) *
+                                 static_cast<uint64_t>(shape.storedBitsPerPixel) / 8;
+    if (storedBytes > MAX_DEFLATE_EXPANSION * data.size())
+        throw ToolError(name + ": " + std::to_string(data.size()) + " bytes cannot hold a picture of " +
+                        std::to_string(shape.width) + "x" + std::to_string(shape.height) + " pixels");
     std::vector<uint8_t> pixels(shape.rowBytes * static_cast<size_t>(shape.height));
     std::vector<png_bytep> rows(static_cast<size_t>(shape.height));
     for (size_t y = 0; y < rows.size(); ++y)
