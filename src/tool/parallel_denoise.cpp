@@ -1,10 +1,13 @@
 #include "parallel_denoise.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "auto_threshold.h"
 #include "host_frames.h"
 #include "tool_errors.h"
 
@@ -70,7 +73,19 @@ void denoisePictures(const ClipShape& shape, int firstFrame, const HostSettings&
             *error = "the host could not allocate frame " + std::to_string(n);
         return frame;
     };
-    DenoiseGraph graph(shape, settings, produce);
+    // An automatic threshold comes from the first picture, before the filter is
+    // made; it is reported once the filter has taken it.
+    HostSettings chosen = settings;
+    Picture first;
+    bool firstHeld = settings.filter.autoThresholdScale.has_value() && next(first);
+    std::optional<AutoThreshold> automatic;
+    if (firstHeld) {
+        automatic = chooseAutoThreshold(first, settings.filter);
+        chosen.filter.threshold = automatic->threshold;
+    }
+    DenoiseGraph graph(shape, chosen, produce);
+    if (automatic)
+        std::fputs(describeAutoThreshold(*automatic).c_str(), stderr);
     flight.api = graph.api();
     core = graph.core();
     hostFormat = graph.format();
@@ -83,7 +98,10 @@ void denoisePictures(const ClipShape& shape, int firstFrame, const HostSettings&
         for (;;) {
             while (!inputEnded && nextToRead - nextToWrite < maxInFlight) {
                 Picture picture;
-                if (!next(picture)) {
+                if (firstHeld) {
+                    picture = std::move(first);
+                    firstHeld = false;
+                } else if (!next(picture)) {
                     inputEnded = true;
                     break;
                 }

@@ -15,7 +15,9 @@ namespace hushlet::tool {
 using PictureSource = std::function<bool(Picture&)>;
 using PictureSink = std::function<void(int frameNumber, Picture&& picture)>;
 
-// The source's pictures are frames firstFrame, firstFrame + 1, ... of shape.
+// The source's pictures are frames firstFrame, firstFrame + 1, ... of shape. With
+// an automatic threshold, the first picture's noise sets it, and the choice is
+// printed on standard error.
 // Throws ToolError naming the frame that failed, and whatever source, sink and
 // the graph throw, after waiting for the frames in flight.
 void denoisePictures(const ClipShape& shape, int firstFrame, const HostSettings& settings, const PictureSource& next,

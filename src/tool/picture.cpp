@@ -51,4 +51,15 @@ const uint8_t* planeData(const Picture& picture, int plane) {
     return picture.samples.data() + planeOffset(picture.format, picture.width, picture.height, plane);
 }
 
+std::vector<float> planeAsFloats(const Picture& picture, int plane) {
+    const size_t count = static_cast<size_t>(planeWidth(picture.format, picture.width, plane)) *
+                         static_cast<size_t>(planeHeight(picture.format, picture.height, plane));
+    const uint8_t* data = planeData(picture, plane);
+    const bool wide = bytesPerSample(picture.format) == 2;
+    std::vector<float> samples(count);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<float>(wide ? data[2 * i] | data[2 * i + 1] << 8 : data[i]);
+    return samples;
+}
+
 }  // namespace hushlet::tool

@@ -40,4 +40,7 @@ size_t pictureBytes(const PictureFormat& format, int width, int height);
 uint8_t* planeData(Picture& picture, int plane);
 const uint8_t* planeData(const Picture& picture, int plane);
 
+// The plane's samples as floats, packed, at their own scale.
+std::vector<float> planeAsFloats(const Picture& picture, int plane);
+
 }  // namespace hushlet::tool

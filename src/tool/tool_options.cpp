@@ -16,12 +16,44 @@ constexpr int MAX_THREADS = 1024;
     throw UsageError(std::string(option) + ": " + why + " (see --help)");
 }
 
-double parseFinite(std::string_view option, std::string_view text) {
+// Nothing unless the whole text is one finite number.
+std::optional<double> readFinite(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
-        reject(option, "'" + std::string(text) + "' is not a finite number");
+        return std::nullopt;
     return value;
+}
+
+double parseFinite(std::string_view option, std::string_view text) {
+    const std::optional<double> value = readFinite(text);
+    if (!value)
+        reject(option, "'" + std::string(text) + "' is not a finite number");
+    return *value;
+}
+
+// X, auto or auto:K with K a positive finite number; the last one given wins.
+void parseThreshold(std::string_view option, std::string_view text, FilterArguments& filter) {
+    constexpr std::string_view AUTO = "auto";
+    constexpr std::string_view AUTO_SCALED = "auto:";
+    filter.threshold.reset();
+    filter.autoThresholdScale.reset();
+    if (text == AUTO) {
+        filter.autoThresholdScale = 1.0;
+    } else if (!text.starts_with(AUTO_SCALED)) {
+        filter.threshold = readFinite(text);
+        if (!filter.threshold)
+            reject(option, "'" + std::string(text) + "' is neither a finite number nor auto or auto:K");
+    } else {
+        const std::string_view scale = text.substr(AUTO_SCALED.size());
+        if (scale.empty())
+            reject(option, "'" + std::string(text) + "' lacks the scale K of auto:K, a number greater than 0");
+        filter.autoThresholdScale = readFinite(scale);
+        if (!filter.autoThresholdScale)
+            reject(option, "the scale K of '" + std::string(text) + "' is not a finite number");
+        if (*filter.autoThresholdScale <= 0)
+            reject(option, "the scale K of '" + std::string(text) + "' must be greater than 0");
+    }
 }
 
 int64_t parseInteger(std::string_view option, std::string_view text) {
@@ -125,7 +157,7 @@ ToolOptions parseToolOptions(const std::vector<std::string>& args) {
                 reject(name, "takes no value");
         };
         if (name == "--threshold")
-            options.filter.threshold = parseFinite(name, value());
+            parseThreshold(name, value(), options.filter);
         else if (name == "--method")
             options.filter.method = parseMethod(name, value());
         else if (name == "--nsteps")
@@ -171,7 +203,9 @@ is written as YUV4MPEG2 with the input's header; a picture as PNG at its own
 bit depth, alpha untouched.
 
 Filter options (the filter's defaults when absent):
-  --threshold X     coefficients at or below X are shrunk, on the 8-bit scale (2.0)
+  --threshold X     coefficients at or below X are shrunk, on the 8-bit scale (2.0);
+                    auto: chosen from the noise of the first frame, and printed;
+                    auto:K: K times that
   --method M        hard, soft, garrote or 0, 1, 2 (garrote)
   --nsteps N        wavelet decomposition levels, lowered to what the size allows (6)
   --percent P       strength of the shrinkage, 0 to 100 (85.0)

@@ -13,6 +13,9 @@ namespace hushlet::tool {
 // applies its own default.
 struct FilterArguments {
     std::optional<double> threshold;
+    // K of --threshold auto:K (1 for auto): the threshold is chosen from the noise
+    // of the first frame, before the filter is made. Exclusive with threshold.
+    std::optional<double> autoThresholdScale;
     std::optional<int64_t> method;
     std::optional<int64_t> nsteps;
     std::optional<double> percent;

@@ -48,13 +48,37 @@ TEST(ToolOptions, PassesNumbersTheFilterJudgesToTheFilter) {
     EXPECT_EQ(parseToolOptions({"--", "-x", "b"}).input, "-x");
 }
 
+TEST(ToolOptions, ReadsAnAutomaticThresholdAndTheLastThresholdWins) {
+    const FilterArguments automatic = parseToolOptions({"--threshold", "auto", "a", "b"}).filter;
+    EXPECT_EQ(automatic.autoThresholdScale, 1.0);
+    EXPECT_FALSE(automatic.threshold);
+    EXPECT_EQ(parseToolOptions({"--threshold=auto:1.5", "a", "b"}).filter.autoThresholdScale, 1.5);
+    const FilterArguments fixed = parseToolOptions({"--threshold", "auto:2", "--threshold", "3", "a", "b"}).filter;
+    EXPECT_EQ(fixed.threshold, 3.0);
+    EXPECT_FALSE(fixed.autoThresholdScale);
+    const FilterArguments again = parseToolOptions({"--threshold", "3", "--threshold", "auto:0.5", "a", "b"}).filter;
+    EXPECT_FALSE(again.threshold);
+    EXPECT_EQ(again.autoThresholdScale, 0.5);
+}
+
 TEST(ToolOptions, NamesTheOptionAtFault) {
     const struct {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {{"--threshold", "abc", "a", "b"}, "--threshold: 'abc' is not a finite number"},
-        {{"--threshold", "nan", "a", "b"}, "--threshold: 'nan' is not a finite number"},
+        {{"--threshold", "abc", "a", "b"}, "--threshold: 'abc' is neither a finite number nor auto or auto:K"},
+        {{"--threshold", "nan", "a", "b"}, "--threshold: 'nan' is neither a finite number nor auto or auto:K"},
+        {{"--threshold", "Auto", "a", "b"}, "--threshold: 'Auto' is neither a finite number nor auto or auto:K"},
+        {{"--threshold", "auto:", "a", "b"}, "--threshold: 'auto:' lacks the scale K of auto:K, a number greater than 0"},
+        {{"--threshold", "auto:0", "a", "b"}, "--threshold: the scale K of 'auto:0' must be greater than 0"},
+        {{"--threshold", "auto:-1", "a", "b"}, "--threshold: the scale K of 'auto:-1' must be greater than 0"},
+        {{"--threshold", "auto:-0", "a", "b"}, "--threshold: the scale K of 'auto:-0' must be greater than 0"},
+        {{"--threshold", "auto:x", "a", "b"}, "--threshold: the scale K of 'auto:x' is not a finite number"},
+        {{"--threshold", "auto:2x", "a", "b"}, "--threshold: the scale K of 'auto:2x' is not a finite number"},
+        {{"--threshold", "auto:inf", "a", "b"}, "--threshold: the scale K of 'auto:inf' is not a finite number"},
+        {{"--threshold", "auto:nan", "a", "b"}, "--threshold: the scale K of 'auto:nan' is not a finite number"},
+        {{"--threshold", "auto:1e999", "a", "b"}, "--threshold: the scale K of 'auto:1e999' is not a finite number"},
+        {{"--threshold", "auto:1:2", "a", "b"}, "--threshold: the scale K of 'auto:1:2' is not a finite number"},
         {{"--percent=", "a", "b"}, "--percent: '' is not a finite number"},
         {{"--method", "medium", "a", "b"}, "--method: 'medium' is none of hard, soft, garrote or a number"},
         {{"--nsteps", "2.5", "a", "b"}, "--nsteps: '2.5' is not a whole number"},

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 
 #include "clip_fixture.h"
 #include "embedded_host.h"
@@ -171,6 +172,49 @@ TEST(ToolRun, ChunksJoinToTheWholeRunBitForBit) {
     EXPECT_EQ(readFile(dir.file("serial.y4m")), whole) << "one thread and three differ";
 }
 
+// The one line of --threshold auto, and the threshold it names.
+std::string autoThresholdOf(const ToolRun& run) {
+    static const std::regex LINE(
+        R"(hushlet: noise sigma [0-9]+\.[0-9]{2} \(8-bit scale\); threshold auto(:[0-9.]+)? = ([0-9]+\.[0-9]{2})\n)");
+    std::smatch match;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(run.err, match, LINE)) << run.err;
+    return match.size() > 2 ? match[2].str() : "";
+}
+
+TEST(ToolRun, AutoThresholdIsPrintedEvenWhenQuietAndGivesWhatPassingItGives) {
+    TempDir dir;
+    writeFile(dir.file("in.y4m"), makeClip("YUV4MPEG2 W64 H48 F25:1 C420jpeg", {"", "", ""}));
+    const std::string threshold =
+        autoThresholdOf(runHushlet(dir, {"-q", "--threshold", "auto", dir.file("in.y4m"), dir.file("auto.y4m")}));
+    ASSERT_FALSE(threshold.empty());
+    EXPECT_GT(std::stod(threshold), 8.0) << "noise of about 9 left nearly as it is";
+    expectSuccess(runHushlet(dir, {"--threshold", threshold, dir.file("in.y4m"), dir.file("given.y4m")}));
+    EXPECT_EQ(readFile(dir.file("auto.y4m")), readFile(dir.file("given.y4m")));
+
+    const ToolRun doubled =
+        runHushlet(dir, {"--threshold", "auto:2", "--method", "soft", dir.file("in.y4m"), dir.file("auto.y4m")});
+    EXPECT_NE(doubled.err.find("; threshold auto:2 = "), std::string::npos) << doubled.err;
+    autoThresholdOf(doubled);
+}
+
+TEST(ToolRun, AutoThresholdComesFromTheFirstFrameOfTheRange) {
+    // Frame 0 clean and flat, frames 1 and 2 noisy.
+    const std::string header = "YUV4MPEG2 W64 H48 F25:1 C420jpeg";
+    const std::string noisy = makeClip(header, {"", ""}, 9);
+    const std::string clip = header + "\nFRAME\n" + std::string(64 * 48 * 3 / 2, '\x80') + noisy.substr(header.size() + 1);
+    TempDir dir;
+    writeFile(dir.file("in.y4m"), clip);
+    EXPECT_EQ(autoThresholdOf(runHushlet(dir, {"--threshold", "auto", dir.file("in.y4m"), dir.file("out.y4m")})),
+              "0.01");
+    EXPECT_EQ(readClip(dir.file("out.y4m")).frames.size(), 3u);
+    const std::string fromNoisy = autoThresholdOf(
+        runHushlet(dir, {"--threshold", "auto", "--frames", "1:", dir.file("in.y4m"), dir.file("out.y4m")}));
+    EXPECT_GT(std::stod(fromNoisy.empty() ? "0" : fromNoisy), 1.0);
+    // Nothing to estimate from, nothing to say.
+    expectSuccess(runHushlet(dir, {"--threshold", "auto", "--frames", "5:", dir.file("in.y4m"), dir.file("out.y4m")}));
+}
+
 TEST(ToolRun, ReadsAndWritesPipesWithThePluginBesideIt) {
     TempDir dir;
     writeFile(dir.file("in.y4m"), makeClip("YUV4MPEG2 W32 H32 F25:1 C444", {"", "", ""}));
@@ -235,7 +279,11 @@ TEST(ToolRun, FailsWithOneClearLineAndLeavesNoOutput) {
     const size_t frameBytes = 6 + 32 * 16 * 3 / 2;
     const size_t headerBytes = clip.find('\n') + 1;
     const FailureCase cases[] = {
-        {"bad option", {"--threshold", "x"}, clip, 2, "hushlet: --threshold: 'x' is not a finite number (see --help)\n"},
+        {"bad option", {"--threshold", "x"}, clip, 2,
+         "hushlet: --threshold: 'x' is neither a finite number nor auto or auto:K (see --help)\n"},
+        {"auto scale", {"--threshold", "auto:0"}, clip, 2,
+         "hushlet: --threshold: the scale K of 'auto:0' must be greater than 0 (see --help)\n"},
+        {"auto refused", {"--threshold", "auto", "--planes", "0,3"}, clip, 2, "Hushlet: plane index out of range\n"},
         {"unknown option", {"--strength", "3"}, clip, 2, "hushlet: unknown option --strength (see --help)\n"},
         {"threshold", {"--threshold", "0"}, clip, 2, "Hushlet: threshold must be greater than 0.0\n"},
         {"method", {"--method", "3"}, clip, 2, "Hushlet: method must be set to 0, 1 or 2\n"},
