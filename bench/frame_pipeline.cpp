@@ -6,9 +6,7 @@
 #include <stdexcept>
 
 #include "filter_bank.h"
-#include "float_clamp.h"
 #include "plane_denoise.h"
-#include "sample_kernels.h"
 #include "working_set.h"
 
 namespace hushlet::bench {
@@ -26,10 +24,8 @@ struct Bank {
 template <class Sample>
 void denoiseIntegerPlane(const BenchPlane& source, BenchPlane& output, const DenoiseParameters& parameters,
                          int peak, const WorkingSet& set) {
-    const SampleKernels& samples = *parameters.kernels->samples;
-    loadPlane(samples, source.samples<Sample>(), source.stride, source.width, source.height, set.block);
-    denoisePlane(set.block, source.stride, source.width, source.height, parameters, set);
-    storePlane(samples, set.block, source.stride, source.width, source.height, peak, output.samples<Sample>());
+    denoiseSamples(source.samples<Sample>(), output.samples<Sample>(), source.stride, source.width, source.height,
+                   peak, parameters, set);
 }
 
 }  // namespace
@@ -76,10 +72,10 @@ void denoiseFrame(const BenchFrame& source, BenchFrame& output, const FilterSett
                 denoiseIntegerPlane<std::uint16_t>(in, out, parameters, settings.peak, set);
                 break;
             case SampleKind::Float:
+                // The host's copy of the source frame, which the float pipeline works in.
                 std::memcpy(out.bytes.data(), in.bytes.data(), in.bytes.size());
-                denoisePlane(out.samples<float>(), out.stride, out.width, out.height, parameters, set);
-                clampPlane(out.samples<float>(), out.stride, out.width, out.height, settings.planeMin[i],
-                           settings.planeMax[i]);
+                denoiseFloatPlane(in.samples<float>(), out.samples<float>(), out.stride, out.width, out.height,
+                                  settings.planeMin[i], settings.planeMax[i], parameters, set);
                 break;
         }
     }

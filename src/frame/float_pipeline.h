@@ -2,7 +2,6 @@
 // denoised in place and clamped to its bounds. Other planes keep the copy.
 #pragma once
 
-#include "float_clamp.h"
 #include "hushlet_data.h"
 #include "plane_denoise.h"
 #include "working_set.h"
@@ -21,9 +20,9 @@ void denoisePlanesFloat(const typename Api::Frame* src, typename Api::Frame* dst
         const int width = vsapi->getFrameWidth(src, i);
         const int height = vsapi->getFrameHeight(src, i);
         const int stride = Api::stride(src, i, vsapi) / static_cast<int>(sizeof(float));
+        const auto* source = reinterpret_cast<const float*>(vsapi->getReadPtr(src, i));
         auto* plane = reinterpret_cast<float*>(vsapi->getWritePtr(dst, i));
-        denoisePlane(plane, stride, width, height, parameters, set);
-        clampPlane(plane, stride, width, height, data.planeMin[i], data.planeMax[i]);
+        denoiseFloatPlane(source, plane, stride, width, height, data.planeMin[i], data.planeMax[i], parameters, set);
     }
 }
 

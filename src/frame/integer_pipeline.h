@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "hushlet_data.h"
-#include "sample_kernels.h"
 #include "plane_denoise.h"
 #include "working_set.h"
 
@@ -27,10 +26,7 @@ void denoisePlanesInteger(const typename Api::Frame* src, typename Api::Frame* d
         const int stride = Api::stride(src, i, vsapi) / static_cast<int>(sizeof(Sample));
         const auto* source = reinterpret_cast<const Sample*>(vsapi->getReadPtr(src, i));
         auto* destination = reinterpret_cast<Sample*>(vsapi->getWritePtr(dst, i));
-        const SampleKernels& samples = *parameters.kernels->samples;
-        loadPlane(samples, source, stride, width, height, set.block);
-        denoisePlane(set.block, stride, width, height, parameters, set);
-        storePlane(samples, set.block, stride, width, height, data.peak, destination);
+        denoiseSamples(source, destination, stride, width, height, data.peak, parameters, set);
     }
 }
 

@@ -1,6 +1,7 @@
-// The integer load and store over SIMD lanes, a block of BLOCK_SAMPLES samples at
-// a time; the last few samples of a row go through zeroed block buffers, so that
-// every sample gets the same conversion and nothing past the width is touched.
+// The integer load and store and the float clamp over SIMD lanes, a block of
+// BLOCK_SAMPLES samples at a time; the last few samples of a row go through zeroed
+// block buffers, so that every sample gets the same conversion and nothing past
+// the width is touched.
 //
 // Only the instruction-set files include this header, each with its own block
 // conversions; everything here has internal linkage, so that no code compiled for
@@ -51,6 +52,25 @@ void storeBlocks(const float* block, int stride, int width, int height, Sample* 
             std::memcpy(in, block + row + x, sizeof(float) * count);
             convert(in, out);
             std::memcpy(destination + row + x, out, sizeof(Sample) * count);
+        }
+    }
+}
+
+// convert(const float* in, float* out) clamps one block.
+template <class Convert>
+void clampBlocks(float* plane, int stride, int width, int height, const Convert& convert) {
+    for (int y = 0; y < height; ++y) {
+        float* row = plane + static_cast<std::ptrdiff_t>(y) * stride;
+        int x = 0;
+        for (; x + BLOCK_SAMPLES <= width; x += BLOCK_SAMPLES) {
+            convert(row + x, row + x);
+        }
+        if (x < width) {
+            const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(width - x);
+            float lanes[BLOCK_SAMPLES] = {};
+            std::memcpy(lanes, row + x, bytes);
+            convert(lanes, lanes);
+            std::memcpy(row + x, lanes, bytes);
         }
     }
 }

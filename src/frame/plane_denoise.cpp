@@ -1,29 +1,144 @@
 #include "plane_denoise.h"
 
+#include <cstddef>
+
+#include "band_interleave.h"
+#include "level_sizes.h"
 #include "plane_transform.h"
-#include "shrink_rules.h"
+#include "sample_kernels.h"
 
 namespace hushlet {
 
-void denoisePlane(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
-                  const WorkingSet& set) {
-    const int nsteps = parameters.nsteps;
-    const Kernels& kernels = *parameters.kernels;
-    const TransformBuffers buffers{set.tempIn, set.tempOut, set.temp2};
-    decomposePlane(*kernels.wavelet, plane, stride, width, height, nsteps, buffers, parameters.bank);
+namespace {
+
+void shrinkPlane(float* plane, int stride, int width, int height, const DenoiseParameters& parameters) {
+    const ShrinkKernels& shrink = *parameters.kernels->shrink;
     switch (parameters.method) {
         case 0:
-            kernels.shrink->hard(plane, stride, width, height, parameters.threshold, parameters.percent);
+            shrink.hard(plane, stride, width, height, parameters.threshold, parameters.percent);
             break;
         case 1:
-            kernels.shrink->soft(plane, stride, width, height, nsteps, parameters.threshold, parameters.percent);
+            shrink.soft(plane, stride, width, height, parameters.nsteps, parameters.threshold, parameters.percent);
             break;
         default:
-            kernels.shrink->garrote(plane, stride, width, height, parameters.threshold, parameters.percent);
+            shrink.garrote(plane, stride, width, height, parameters.threshold, parameters.percent);
             break;
     }
-    reconstructPlane(*kernels.wavelet, plane, stride, width, height, nsteps, buffers, set.lowWidths, set.highWidths,
-                     set.lowHeights, set.highHeights, parameters.bank);
+}
+
+TransformBuffers transformBuffers(const WorkingSet& set) { return {set.tempIn, set.tempOut, set.temp2}; }
+
+// The row where a table's row passes keep natural row y of a region of height rows.
+float* keptRow(float* plane, int stride, int y, int height, const WaveletKernels& wavelet) {
+    const int row = wavelet.bandOrder ? pyramidPosition(y, lowBandLength(height)) : y;
+    return plane + static_cast<std::ptrdiff_t>(row) * stride;
+}
+
+// The forward transform with its first row pass taking each row from elsewhere:
+// takeRow(y, row) returns natural row y, found elsewhere or loaded into row, where
+// the row pass keeps it. The plane is then written once, in row order, and its
+// rows need not be moved in place. The levels past the first are those of the
+// low-low band as a plane of its own.
+template <class TakeRow>
+void decomposeTakingRows(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
+                         const WorkingSet& set, const TakeRow& takeRow) {
+    const WaveletKernels& wavelet = *parameters.kernels->wavelet;
+    const TransformBuffers buffers = transformBuffers(set);
+    for (int y = 0; y < height; ++y) {
+        float* row = keptRow(plane, stride, y, height, wavelet);
+        wavelet.analyzeRow(takeRow(y, row), row, width, buffers, parameters.bank);
+    }
+    wavelet.analyzeColumns(plane, stride, width, height, buffers, parameters.bank);
+    decomposePlane(wavelet, plane, stride, lowBandLength(width), lowBandLength(height), parameters.nsteps - 1,
+                   buffers, parameters.bank);
+}
+
+// The inverse transform with its last level giving each finished row to sink
+// instead of writing it back into the plane.
+void reconstructGivingRows(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
+                           const WorkingSet& set, RowSink sink, void* context) {
+    const WaveletKernels& wavelet = *parameters.kernels->wavelet;
+    const TransformBuffers buffers = transformBuffers(set);
+    reconstructPlane(wavelet, plane, stride, lowBandLength(width), lowBandLength(height), parameters.nsteps - 1,
+                     buffers, set.lowWidths, set.highWidths, set.lowHeights, set.highHeights, parameters.bank);
+    wavelet.synthesizeLevelGivingRows(plane, stride, width, height, buffers, parameters.bank, sink, context);
+}
+
+// Where the integer pipelines' finished rows go: rounded, clamped and stored.
+template <class Sample>
+struct SampleDestination {
+    const SampleKernels* samples;
+    Sample* destination;
+    int stride;
+    int width;
+    int peak;
+
+    static void storeRow(void* context, int y, const float* row) {
+        const auto& to = *static_cast<const SampleDestination*>(context);
+        storePlane(*to.samples, row, to.stride, to.width, 1, to.peak,
+                   to.destination + static_cast<std::ptrdiff_t>(y) * to.stride);
+    }
+};
+
+template <class Sample>
+void denoiseSampleRows(const Sample* source, Sample* destination, int stride, int width, int height, int peak,
+                       const DenoiseParameters& parameters, const WorkingSet& set) {
+    const SampleKernels& samples = *parameters.kernels->samples;
+    // The portable path runs the pipeline as written: load, transform, store.
+    if (parameters.kernels->level == SimdLevel::Portable) {
+        loadPlane(samples, source, stride, width, height, set.block);
+        denoisePlane(set.block, stride, width, height, parameters, set);
+        storePlane(samples, set.block, stride, width, height, peak, destination);
+        return;
+    }
+    const auto rowOffset = [&](int y) { return static_cast<std::ptrdiff_t>(y) * stride; };
+    decomposeTakingRows(set.block, stride, width, height, parameters, set, [&](int y, float* row) {
+        loadPlane(samples, source + rowOffset(y), stride, width, 1, row);
+        return row;
+    });
+    shrinkPlane(set.block, stride, width, height, parameters);
+    SampleDestination<Sample> to{&samples, destination, stride, width, peak};
+    reconstructGivingRows(set.block, stride, width, height, parameters, set, SampleDestination<Sample>::storeRow, &to);
+}
+
+}  // namespace
+
+void denoisePlane(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
+                  const WorkingSet& set) {
+    const WaveletKernels& wavelet = *parameters.kernels->wavelet;
+    const TransformBuffers buffers = transformBuffers(set);
+    decomposePlane(wavelet, plane, stride, width, height, parameters.nsteps, buffers, parameters.bank);
+    shrinkPlane(plane, stride, width, height, parameters);
+    reconstructPlane(wavelet, plane, stride, width, height, parameters.nsteps, buffers, set.lowWidths,
+                     set.highWidths, set.lowHeights, set.highHeights, parameters.bank);
+}
+
+void denoiseFloatPlane(const float* source, float* plane, int stride, int width, int height, float low, float high,
+                       const DenoiseParameters& parameters, const WorkingSet& set) {
+    const SampleKernels& samples = *parameters.kernels->samples;
+    if (parameters.kernels->level == SimdLevel::Portable) {
+        denoisePlane(plane, stride, width, height, parameters, set);
+        samples.clamp(plane, stride, width, height, low, high);
+        return;
+    }
+    // The rows come from the source in row order; the last rows stay in the plane.
+    decomposeTakingRows(plane, stride, width, height, parameters, set,
+                        [&](int y, float*) { return source + static_cast<std::ptrdiff_t>(y) * stride; });
+    shrinkPlane(plane, stride, width, height, parameters);
+    reconstructPlane(*parameters.kernels->wavelet, plane, stride, width, height, parameters.nsteps,
+                     transformBuffers(set), set.lowWidths, set.highWidths, set.lowHeights, set.highHeights,
+                     parameters.bank);
+    samples.clamp(plane, stride, width, height, low, high);
+}
+
+void denoiseSamples(const std::uint8_t* source, std::uint8_t* destination, int stride, int width, int height,
+                    int peak, const DenoiseParameters& parameters, const WorkingSet& set) {
+    denoiseSampleRows(source, destination, stride, width, height, peak, parameters, set);
+}
+
+void denoiseSamples(const std::uint16_t* source, std::uint16_t* destination, int stride, int width, int height,
+                    int peak, const DenoiseParameters& parameters, const WorkingSet& set) {
+    denoiseSampleRows(source, destination, stride, width, height, peak, parameters, set);
 }
 
 }  // namespace hushlet

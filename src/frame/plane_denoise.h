@@ -1,6 +1,9 @@
-// The heart of every pipeline: one float plane transformed, shrunk and rebuilt in
-// place, with the working set's line buffers and level-size tables.
+// The heart of every pipeline: one plane transformed, shrunk and rebuilt, with the
+// working set's line buffers and level-size tables, by the kernels of the
+// instance's instruction-set level.
 #pragma once
+
+#include <cstdint>
 
 #include "filter_bank.h"
 #include "kernels.h"
@@ -17,7 +20,21 @@ struct DenoiseParameters {
     const Kernels* kernels;  // the instance's instruction-set level, chosen at creation
 };
 
+// A float plane in place.
 void denoisePlane(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
                   const WorkingSet& set);
+
+// The float pipeline's plane: source is the plane that plane was copied from;
+// the result is clamped to low .. high.
+void denoiseFloatPlane(const float* source, float* plane, int stride, int width, int height, float low, float high,
+                       const DenoiseParameters& parameters, const WorkingSet& set);
+
+// The integer pipelines' plane: source samples into set.block, denoised there, and
+// stored into destination rounded half up and clamped to 0 .. peak. Source, block
+// and destination share the stride.
+void denoiseSamples(const std::uint8_t* source, std::uint8_t* destination, int stride, int width, int height,
+                    int peak, const DenoiseParameters& parameters, const WorkingSet& set);
+void denoiseSamples(const std::uint16_t* source, std::uint16_t* destination, int stride, int width, int height,
+                    int peak, const DenoiseParameters& parameters, const WorkingSet& set);
 
 }  // namespace hushlet

@@ -1,5 +1,6 @@
 #include "sample_kernels.h"
 
+#include "float_clamp.h"
 #include "integer_load_store.h"
 
 namespace hushlet {
@@ -10,6 +11,7 @@ using Store8 = void (*)(const float*, int, int, int, int, std::uint8_t*);
 using Store16 = void (*)(const float*, int, int, int, int, std::uint16_t*);
 
 const SampleKernels PORTABLE_SAMPLE_KERNELS = {static_cast<Load8>(loadPlane), static_cast<Load16>(loadPlane),
-                                               static_cast<Store8>(storePlane), static_cast<Store16>(storePlane)};
+                                               static_cast<Store8>(storePlane), static_cast<Store16>(storePlane),
+                                               clampPlane};
 
 }  // namespace hushlet

@@ -1,5 +1,6 @@
-// The integer pipelines' load and store as a table that each instruction set
-// fills; every table gives the same results bit for bit.
+// The pipelines' sample edges as a table that each instruction set fills: the
+// integer load and store and the float clamp. Every table gives the same results
+// bit for bit.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@ struct SampleKernels {
     void (*load16)(const std::uint16_t* source, int stride, int width, int height, float* block);
     void (*store8)(const float* block, int stride, int width, int height, int peak, std::uint8_t* destination);
     void (*store16)(const float* block, int stride, int width, int height, int peak, std::uint16_t* destination);
+    // The float pipeline's last step, as clampPlane.
+    void (*clamp)(float* plane, int stride, int width, int height, float low, float high);
 };
 
 extern const SampleKernels PORTABLE_SAMPLE_KERNELS;

@@ -283,6 +283,34 @@ void transformRowsMoving(float* plane, int stride, int height, float* bufferA, f
     }
 }
 
+// One row in place, with the widest lanes whose vector fits in each band.
+template <class V, class... Narrower>
+void analyzeRowWith(const float* in, float* out, int n, const TransformBuffers& buffers, const FilterBank& bank) {
+    if constexpr (sizeof...(Narrower) > 0) {
+        if (n < 2 * V::COUNT) {
+            analyzeRowWith<Narrower...>(in, out, n, buffers, bank);
+            return;
+        }
+    }
+    const SplitRow split(buffers.tempIn, n);
+    splitRow<V>(in, n, split);
+    analyzeSplitRow<V>(out, n, split, AnalysisTaps<V>(bank));
+}
+
+template <class V, class... Narrower>
+void synthesizeRowWith(const float* in, float* out, int n, const TransformBuffers& buffers,
+                       const FilterBank& bank) {
+    if constexpr (sizeof...(Narrower) > 0) {
+        if (n < 2 * V::COUNT) {
+            synthesizeRowWith<Narrower...>(in, out, n, buffers, bank);
+            return;
+        }
+    }
+    const SplitRow split(buffers.tempIn, n);
+    splitBands<V>(in, n, split);
+    synthesizeSplitBands<V>(out, n, split, SynthesisTaps<V>(bank));
+}
+
 // Analyses every row, leaving them in band order for the column pass, with the
 // widest lanes whose vector fits in each band.
 template <class V, class... Narrower>
@@ -340,6 +368,18 @@ struct Tile {
     std::size_t bytes() const { return sizeof(float) * static_cast<std::size_t>(vectors * V::COUNT); }
 };
 
+// The rows a sweep step reads first are fetched this many steps ahead: a step
+// down a tile jumps two rows, which the hardware does not foresee.
+constexpr int PREFETCH_STEPS = 4;
+
+template <class V>
+void prefetchSegment(const Tile<V>& tile, int row) {
+    const char* bytes = reinterpret_cast<const char*>(tile.row(row));
+    for (std::size_t offset = 0; offset < tile.bytes(); offset += 64) {
+        __builtin_prefetch(bytes + offset);
+    }
+}
+
 // Output pairs held back two steps, until their rows have been read for the last
 // time; pair s sits in slot s & 1, its top-half row and its bottom-half row.
 struct HeldPairs {
@@ -392,6 +432,11 @@ struct TileAnalysis {
         for (int k = -4; k <= 4; ++k) {
             rows[k + 4] = tile.row(pyramidPosition(mirrorPosition(2 * s + k, n, false, false), lowSize));
         }
+        const int ahead = 2 * (s + PREFETCH_STEPS) + 3;
+        if (ahead + 1 < n) {
+            prefetchSegment(tile, pyramidPosition(ahead, lowSize));
+            prefetchSegment(tile, pyramidPosition(ahead + 1, lowSize));
+        }
     }
     void operator()(int s, int offset, typename V::Reg& low, typename V::Reg& high) const {
         const auto x = [&](int k) { return V::load(rows[k + 4] + offset); };
@@ -418,6 +463,11 @@ struct TileSynthesis {
             rows[k + 3] = (r & 1) != 0 ? tile.row(lowSize + mirrorPosition((r - 1) >> 1, highSize, true, oddLength))
                                        : tile.row(mirrorPosition(r >> 1, lowSize, false, !oddLength));
         }
+        const int ahead = m + 2 + PREFETCH_STEPS;
+        if (ahead < highSize) {
+            prefetchSegment(tile, ahead);
+            prefetchSegment(tile, lowSize + ahead);
+        }
     }
     void operator()(int m, int offset, typename V::Reg& even, typename V::Reg& odd) const {
         const auto y = [&](int k) { return V::load(rows[k + 3] + offset); };
@@ -425,6 +475,42 @@ struct TileSynthesis {
         odd = m < (n >> 1) ? synthesizeOdd(taps, y) : V::zero();
     }
 };
+
+// The last inverse level of a plane whose rows then leave it: the column
+// synthesis computes each pair of natural rows across the whole width into
+// tempOut and temp2, where they are synthesised along the row and given away, so
+// the plane is only read, from top to bottom.
+template <class V, class... Narrower>
+void synthesizeLevelGivingRowsWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                                   const FilterBank& bank, RowSink sink, void* context) {
+    if constexpr (sizeof...(Narrower) > 0) {
+        if (width < V::COUNT) {
+            synthesizeLevelGivingRowsWith<Narrower...>(plane, stride, width, height, buffers, bank, sink, context);
+            return;
+        }
+    }
+    const SynthesisTaps<V> taps(bank);
+    const Tile<V> rows{plane, stride, 0};
+    TileSynthesis<V> pair{rows, height, taps, {}};
+    const int lowSize = (height + 1) >> 1;
+    const int highSize = height >> 1;
+    for (int m = 0; m < lowSize; ++m) {
+        pair.prepare(m);
+        forEachVector<V>(width, [&](int x) {
+            typename V::Reg even;
+            typename V::Reg odd;
+            pair(m, x, even, odd);
+            V::store(buffers.tempOut + x, even);
+            V::store(buffers.temp2 + x, odd);
+        });
+        synthesizeRowWith<V, Narrower...>(buffers.tempOut, buffers.tempOut, width, buffers, bank);
+        sink(context, 2 * m, buffers.tempOut);
+        if (m < highSize) {
+            synthesizeRowWith<V, Narrower...>(buffers.temp2, buffers.temp2, width, buffers, bank);
+            sink(context, 2 * m + 1, buffers.temp2);
+        }
+    }
+}
 
 // Tiles of whole V vectors from column x on while a vector fits; returns the
 // first column left over.

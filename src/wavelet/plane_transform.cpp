@@ -75,10 +75,39 @@ void synthesizeRowsByLine(float* plane, int stride, int width, int height, const
     }
 }
 
+void analyzeRowByLine(const float* in, float* out, int n, const TransformBuffers& buffers, const FilterBank& bank) {
+    std::memcpy(buffers.tempIn + LINE_PAD, in, sizeof(float) * static_cast<std::size_t>(n));
+    analyzeLine(buffers.tempIn, buffers.tempOut, n, lowBandLength(n), bank);
+    storeRow(buffers.tempOut, out, 0, 0, n);
+}
+
+void synthesizeRowByLine(const float* in, float* out, int n, const TransformBuffers& buffers,
+                         const FilterBank& bank) {
+    std::memcpy(buffers.tempIn + LINE_PAD, in, sizeof(float) * static_cast<std::size_t>(n));
+    synthesizeLine(buffers.tempIn, buffers.tempOut, buffers.temp2, n, bank);
+    storeRow(buffers.tempOut, out, 0, 0, n);
+}
+
+void synthesizeLevelGivingRowsByLine(float* plane, int stride, int width, int height,
+                                     const TransformBuffers& buffers, const FilterBank& bank, RowSink sink,
+                                     void* context) {
+    synthesizeColumnsByLine(plane, stride, width, height, buffers, bank);
+    synthesizeRowsByLine(plane, stride, width, height, buffers, bank);
+    for (int y = 0; y < height; ++y) {
+        sink(context, y, rowAt(plane, stride, y));
+    }
+}
+
 }  // namespace
 
-const WaveletKernels PORTABLE_WAVELET_KERNELS = {analyzeRowsByLine, analyzeColumnsByLine, synthesizeColumnsByLine,
-                                                 synthesizeRowsByLine};
+const WaveletKernels PORTABLE_WAVELET_KERNELS = {analyzeRowsByLine,
+                                                 analyzeColumnsByLine,
+                                                 synthesizeColumnsByLine,
+                                                 synthesizeRowsByLine,
+                                                 analyzeRowByLine,
+                                                 synthesizeRowByLine,
+                                                 synthesizeLevelGivingRowsByLine,
+                                                 false};
 
 void decomposePlane(const WaveletKernels& kernels, float* plane, int stride, int width, int height, int nsteps,
                     const TransformBuffers& buffers, const FilterBank& bank) {

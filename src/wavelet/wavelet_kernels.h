@@ -24,11 +24,32 @@ struct TransformBuffers {
 using PlanePass = void (*)(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
                            const FilterBank& bank);
 
+// Transforms one row of n samples from in to out (the same row, or another), one
+// level, forward or inverse; the line buffers are scratch. For the first and last
+// row pass of a plane, when the rows come from or go to elsewhere.
+using RowStep = void (*)(const float* in, float* out, int n, const TransformBuffers& buffers,
+                         const FilterBank& bank);
+
+// Receives natural row y of a plane's last inverse level.
+using RowSink = void (*)(void* context, int y, const float* row);
+
+// The last inverse level, columns then rows, of a plane whose rows then leave it:
+// each finished row goes to sink instead of back into the plane, whose contents
+// are used up.
+using LevelGivingRows = void (*)(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                                 const FilterBank& bank, RowSink sink, void* context);
+
 struct WaveletKernels {
     PlanePass analyzeRows;
     PlanePass analyzeColumns;
     PlanePass synthesizeColumns;
     PlanePass synthesizeRows;
+    RowStep analyzeRow;
+    RowStep synthesizeRow;
+    LevelGivingRows synthesizeLevelGivingRows;
+    // Whether the row passes leave (and take) the region's rows in band order
+    // (band_interleave.h) for the column passes, instead of in natural order.
+    bool bandOrder;
 };
 
 // Line by line through the line buffers, exactly as the algorithm is written.

@@ -1,13 +1,16 @@
-// Whole planes, transformed, shrunk by each rule and rebuilt at each level,
-// against the portable path: any difference in a single pass would show here
-// amplified through the levels.
+// Whole planes through the pipelines' plane functions at each level against the
+// portable path, for every method and several level counts: float planes with
+// their clamp, and 8- and 16-bit samples with their load and store. The SIMD path
+// fuses the first and last row pass with the load, store or source copy, so these
+// compare more than the sum of the kernels.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <vector>
+#include <cstdint>
+#include <stdexcept>
 
 #include "kernel_check.h"
-#include "plane_transform.h"
+#include "plane_denoise.h"
+#include "working_set.h"
 
 namespace hushlet {
 namespace {
@@ -19,43 +22,81 @@ struct PlaneCase {
 };
 
 // Odd and even sizes; the smallest plane; levels down to the smallest regions.
-constexpr PlaneCase PLANES[] = {{5, 5, 1}, {6, 9, 1}, {97, 61, 1}, {97, 61, 2}, {97, 61, 4},
-                                {160, 90, 3}, {128, 72, 5}, {45, 83, 3}};
+constexpr PlaneCase PLANES[] = {{5, 5, 1},    {6, 9, 1},    {97, 61, 1}, {97, 61, 2},
+                                {97, 61, 4},  {160, 90, 3}, {128, 72, 5}, {45, 83, 3}};
 
-void denoiseWith(const Kernels& kernels, GuardedPlane<float>& plane, int nsteps, int method) {
-    const KernelBank bank;
-    ExactLineBuffers lines(std::max(plane.width, plane.height));
-    std::vector<int> lowWidths(nsteps), highWidths(nsteps), lowHeights(nsteps), highHeights(nsteps);
-    const float threshold = 6.0f;
-    const float percent = 85.0f;
-    decomposePlane(*kernels.wavelet, plane.data(), plane.stride, plane.width, plane.height, nsteps, lines.view(),
-                   bank.view());
-    if (method == 0) {
-        kernels.shrink->hard(plane.data(), plane.stride, plane.width, plane.height, threshold, percent);
-    } else if (method == 1) {
-        kernels.shrink->soft(plane.data(), plane.stride, plane.width, plane.height, nsteps, threshold, percent);
-    } else {
-        kernels.shrink->garrote(plane.data(), plane.stride, plane.width, plane.height, threshold, percent);
+// A frame's working set for one plane, released with it.
+struct PlaneWorkingSet {
+    PlaneWorkingSet(const PlaneCase& c, int stride) {
+        const WorkingSetSizes sizes{static_cast<std::size_t>(stride * c.height), lineBufferFloats(c.width, c.height),
+                                    c.nsteps};
+        if (allocateWorkingSet(sizes, set) != nullptr) {
+            releaseWorkingSet(set);
+            throw std::bad_alloc();
+        }
     }
-    reconstructPlane(*kernels.wavelet, plane.data(), plane.stride, plane.width, plane.height, nsteps, lines.view(),
-                     lowWidths.data(), highWidths.data(), lowHeights.data(), highHeights.data(), bank.view());
+    ~PlaneWorkingSet() { releaseWorkingSet(set); }
+    PlaneWorkingSet(const PlaneWorkingSet&) = delete;
+    PlaneWorkingSet& operator=(const PlaneWorkingSet&) = delete;
+
+    WorkingSet set;
+};
+
+DenoiseParameters parametersFor(const KernelBank& bank, int method, int nsteps, float threshold,
+                                const Kernels& kernels) {
+    return {bank.view(), threshold, 85.0f, method, nsteps, &kernels};
 }
 
 using PlaneDenoise = KernelCheck;
 
-TEST_P(PlaneDenoise, MatchesThePortablePathForEveryMethodAndLevelCount) {
+TEST_P(PlaneDenoise, FloatPlanesMatchThePortablePath) {
+    const KernelBank bank;
     for (const PlaneCase c : PLANES) {
-        GuardedPlane<float> input(c.width, c.height, c.width + 7);
-        input.fill([&] { return std::uniform_real_distribution<float>(0.0f, 255.0f)(random); });
+        const int stride = c.width + 7;
+        GuardedPlane<float> source(c.width, c.height, stride);
+        source.fill([&] { return std::uniform_real_distribution<float>(-0.1f, 1.1f)(random); });
         for (int method = 0; method < 3; ++method) {
-            GuardedPlane<float> expected = input;
-            GuardedPlane<float> actual = input;
-            denoiseWith(portable(), expected, c.nsteps, method);
-            denoiseWith(checked(), actual, c.nsteps, method);
+            GuardedPlane<float> expected = source;
+            GuardedPlane<float> actual = source;
+            PlaneWorkingSet portableSet(c, stride);
+            PlaneWorkingSet checkedSet(c, stride);
+            denoiseFloatPlane(source.data(), expected.data(), stride, c.width, c.height, 0.0f, 1.0f,
+                              parametersFor(bank, method, c.nsteps, 2.0f / 255.0f, portable()), portableSet.set);
+            denoiseFloatPlane(source.data(), actual.data(), stride, c.width, c.height, 0.0f, 1.0f,
+                              parametersFor(bank, method, c.nsteps, 2.0f / 255.0f, checked()), checkedSet.set);
             ASSERT_TRUE(sameBits(expected, actual))
                 << c.width << "x" << c.height << ", nsteps " << c.nsteps << ", method " << method;
         }
     }
+}
+
+template <class Sample>
+void checkSamplePlanes(const Kernels& portable, const Kernels& checked, std::mt19937& random, int peak,
+                       float threshold) {
+    const KernelBank bank;
+    for (const PlaneCase c : PLANES) {
+        const int stride = c.width + 7;
+        GuardedPlane<Sample> source(c.width, c.height, stride);
+        source.fill([&] { return static_cast<Sample>(std::uniform_int_distribution<int>(0, peak)(random)); });
+        for (int method = 0; method < 3; ++method) {
+            GuardedPlane<Sample> expected(c.width, c.height, stride);
+            GuardedPlane<Sample> actual(c.width, c.height, stride);
+            PlaneWorkingSet portableSet(c, stride);
+            PlaneWorkingSet checkedSet(c, stride);
+            denoiseSamples(source.data(), expected.data(), stride, c.width, c.height, peak,
+                           parametersFor(bank, method, c.nsteps, threshold, portable), portableSet.set);
+            denoiseSamples(source.data(), actual.data(), stride, c.width, c.height, peak,
+                           parametersFor(bank, method, c.nsteps, threshold, checked), checkedSet.set);
+            ASSERT_TRUE(sameBits(expected, actual))
+                << c.width << "x" << c.height << ", nsteps " << c.nsteps << ", method " << method << ", peak " << peak;
+        }
+    }
+}
+
+TEST_P(PlaneDenoise, SamplePlanesMatchThePortablePath) {
+    checkSamplePlanes<std::uint8_t>(portable(), checked(), random, 255, 2.0f);
+    checkSamplePlanes<std::uint16_t>(portable(), checked(), random, 1023, 8.0f);
+    checkSamplePlanes<std::uint16_t>(portable(), checked(), random, 65535, 512.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, PlaneDenoise, testing::ValuesIn(CHECKED_LEVELS), levelTestName);

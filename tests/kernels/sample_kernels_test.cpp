@@ -1,6 +1,7 @@
-// The integer load and store at each level against the portable ones: every
-// sample value on load, and on store the rounding and clamping edges (around 0.5,
-// around peak - 0.5, negatives, NaN, infinities, values past any integer).
+// The integer load and store and the float clamp at each level against the
+// portable ones: every sample value on load, and on store the rounding and
+// clamping edges (around 0.5, around peak - 0.5, negatives, NaN, infinities,
+// values past any integer), the same edges around the clamp's bounds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,6 +83,19 @@ TEST_P(SampleLoadStore, StoresMatchThePortableStores) {
     checkStore<std::uint8_t>(portable(), checked(), random, 255);
     for (const int peak : {511, 1023, 4095, 65535}) {
         checkStore<std::uint16_t>(portable(), checked(), random, peak);
+    }
+}
+
+TEST_P(SampleLoadStore, ClampMatchesThePortableClamp) {
+    for (const int width : WIDTHS) {
+        const int height = 3;
+        const int stride = width + 3;
+        GuardedPlane<float> expected(width, height, stride);
+        expected.fill([&] { return randomStoredValue(random, 1) - 0.5f; });
+        GuardedPlane<float> actual = expected;
+        portable().samples->clamp(expected.data(), stride, width, height, -0.5f, 0.5f);
+        checked().samples->clamp(actual.data(), stride, width, height, -0.5f, 0.5f);
+        ASSERT_TRUE(sameBits(expected, actual)) << "width " << width;
     }
 }
 

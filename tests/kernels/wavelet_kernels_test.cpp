@@ -105,6 +105,24 @@ TEST_P(WaveletPasses, MatchOnARegionOfALargerPlane) {
     }
 }
 
+// The single-row steps of the first and last row pass, in place, on every length.
+TEST_P(WaveletPasses, RowStepsMatchThePortableSteps) {
+    const KernelBank bank;
+    for (const auto step : {&WaveletKernels::analyzeRow, &WaveletKernels::synthesizeRow}) {
+        for (const int n : LENGTHS) {
+            GuardedPlane<float> expected(n, 1, n);
+            expected.fill([&] { return randomCoefficient(random); });
+            GuardedPlane<float> actual = expected;
+            ExactLineBuffers portableLines(n);
+            ExactLineBuffers checkedLines(n);
+            (portable().wavelet->*step)(expected.data(), expected.data(), n, portableLines.view(), bank.view());
+            (checked().wavelet->*step)(actual.data(), actual.data(), n, checkedLines.view(), bank.view());
+            ASSERT_TRUE(sameBits(expected, actual))
+                << (step == &WaveletKernels::analyzeRow ? "analyzeRow " : "synthesizeRow ") << n;
+        }
+    }
+}
+
 // One level forward and one inverse, rows and columns together, on sizes that
 // take several tiles of columns and leave columns over for narrower lanes.
 TEST_P(WaveletPasses, WholeLevelsMatchThePortableLevels) {

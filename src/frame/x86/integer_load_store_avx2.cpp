@@ -50,8 +50,18 @@ void store16(const float* block, int stride, int width, int height, int peak, st
     });
 }
 
+// v = min(max(v, low), high): max and min return their second operand for NaN,
+// as the portable comparisons give low for it.
+void clamp(float* plane, int stride, int width, int height, float low, float high) {
+    const __m256 lowest = _mm256_set1_ps(low);
+    const __m256 highest = _mm256_set1_ps(high);
+    clampBlocks(plane, stride, width, height, [&](const float* in, float* out) {
+        _mm256_storeu_ps(out, _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(in), lowest), highest));
+    });
+}
+
 }  // namespace
 
-constinit const SampleKernels AVX2_SAMPLE_KERNELS = {load8, load16, store8, store16};
+constinit const SampleKernels AVX2_SAMPLE_KERNELS = {load8, load16, store8, store16, clamp};
 
 }  // namespace hushlet

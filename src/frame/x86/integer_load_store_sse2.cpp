@@ -57,8 +57,19 @@ void store16(const float* block, int stride, int width, int height, int peak, st
     });
 }
 
+// v = min(max(v, low), high): max and min return their second operand for NaN,
+// as the portable comparisons give low for it.
+void clamp(float* plane, int stride, int width, int height, float low, float high) {
+    const __m128 lowest = _mm_set1_ps(low);
+    const __m128 highest = _mm_set1_ps(high);
+    clampBlocks(plane, stride, width, height, [&](const float* in, float* out) {
+        _mm_storeu_ps(out, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(in), lowest), highest));
+        _mm_storeu_ps(out + 4, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + 4), lowest), highest));
+    });
+}
+
 }  // namespace
 
-constinit const SampleKernels SSE2_SAMPLE_KERNELS = {load8, load16, store8, store16};
+constinit const SampleKernels SSE2_SAMPLE_KERNELS = {load8, load16, store8, store16, clamp};
 
 }  // namespace hushlet

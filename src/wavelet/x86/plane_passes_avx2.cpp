@@ -11,6 +11,10 @@ constinit const WaveletKernels AVX2_WAVELET_KERNELS = {
     analyzeColumnsWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>,
     synthesizeColumnsWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>,
     synthesizeRowsWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>,
+    analyzeRowWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>,
+    synthesizeRowWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>,
+    synthesizeLevelGivingRowsWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>,
+    true,
 };
 
 }  // namespace hushlet

@@ -11,6 +11,10 @@ constinit const WaveletKernels SSE2_WAVELET_KERNELS = {
     analyzeColumnsWith<Sse2Lanes, ScalarLanes>,
     synthesizeColumnsWith<Sse2Lanes, ScalarLanes>,
     synthesizeRowsWith<Sse2Lanes, ScalarLanes>,
+    analyzeRowWith<Sse2Lanes, ScalarLanes>,
+    synthesizeRowWith<Sse2Lanes, ScalarLanes>,
+    synthesizeLevelGivingRowsWith<Sse2Lanes, ScalarLanes>,
+    true,
 };
 
 }  // namespace hushlet
