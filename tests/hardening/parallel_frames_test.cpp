@@ -60,7 +60,7 @@ void fillPlane(const vs3::VSFormat* format, std::uint8_t* bytes, int stride, int
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = bytes + static_cast<std::ptrdiff_t>(y) * stride;
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t noise = mix(static_cast<std::uint32_t>(((n * 3 + plane) * 4099 + y) * 8191 + x));
+            const std::uint32_t noise = mix((static_cast<std::uint32_t>((n * 3 + plane) * 4099 + y) * 8191u + static_cast<std::uint32_t>(x)));
             const double unit = 0.6 * (x + y) / (width + height) + 0.4 * (noise % 1024) / 1024.0;
             if (format->sampleType == vs3::stFloat) {
                 const auto value = static_cast<float>(unit);
