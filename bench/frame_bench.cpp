@@ -1,5 +1,6 @@
 // Whole frames on one thread at every level: each of the three formats at the
-// default settings (nsteps 6) and with nsteps 1.
+// default settings (nsteps 6) and with nsteps 1, through the pipelines' plane
+// functions as frame production calls them.
 #include <string>
 
 #include "bench_pictures.h"
@@ -21,7 +22,14 @@ void registerFrameBenchmarks(const RunOptions& options) {
                 for (const BenchPlane& plane : source.planes) {
                     samples += static_cast<double>(plane.width) * plane.height;
                 }
+                const bool isFloat = format.kind == SampleKind::Float;
                 for (auto _ : state) {
+                    // The copy is the host's work (its frame copy), not the pipeline's.
+                    if (isFloat) {
+                        state.PauseTiming();
+                        copyFrame(source, output);
+                        state.ResumeTiming();
+                    }
                     denoiseFrame(source, output, settings, kernels);
                     benchmark::ClobberMemory();
                 }

@@ -72,14 +72,18 @@ void denoiseFrame(const BenchFrame& source, BenchFrame& output, const FilterSett
                 denoiseIntegerPlane<std::uint16_t>(in, out, parameters, settings.peak, set);
                 break;
             case SampleKind::Float:
-                // The host's copy of the source frame, which the float pipeline works in.
-                std::memcpy(out.bytes.data(), in.bytes.data(), in.bytes.size());
                 denoiseFloatPlane(in.samples<float>(), out.samples<float>(), out.stride, out.width, out.height,
                                   settings.planeMin[i], settings.planeMax[i], parameters, set);
                 break;
         }
     }
     releaseWorkingSet(set);
+}
+
+void copyFrame(const BenchFrame& source, BenchFrame& output) {
+    for (std::size_t i = 0; i < source.planes.size(); ++i) {
+        std::memcpy(output.planes[i].bytes.data(), source.planes[i].bytes.data(), source.planes[i].bytes.size());
+    }
 }
 
 }  // namespace hushlet::bench

@@ -34,23 +34,37 @@ float* keptRow(float* plane, int stride, int y, int height, const WaveletKernels
     return plane + static_cast<std::ptrdiff_t>(row) * stride;
 }
 
-// The forward transform with its first row pass taking each row from elsewhere:
-// takeRow(y, row) returns natural row y, found elsewhere or loaded into row, where
-// the row pass keeps it. The plane is then written once, in row order, and its
-// rows need not be moved in place. The levels past the first are those of the
-// low-low band as a plane of its own.
+// The forward transform and the shrinkage together: each level's column analysis
+// shrinks the coefficients it finishes, so the plane needs no pass of its own for
+// the shrinkage. The first row pass takes each row from elsewhere: takeRow(y, row)
+// returns natural row y, found elsewhere or loaded into row, where the row pass
+// keeps it; so the plane is written once, in row order, and its rows need not be
+// moved in place.
 template <class TakeRow>
-void decomposeTakingRows(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
-                         const WorkingSet& set, const TakeRow& takeRow) {
+void decomposeAndShrink(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
+                        const WorkingSet& set, const TakeRow& takeRow) {
     const WaveletKernels& wavelet = *parameters.kernels->wavelet;
+    const ShrinkKernels& shrink = *parameters.kernels->shrink;
     const TransformBuffers buffers = transformBuffers(set);
     for (int y = 0; y < height; ++y) {
         float* row = keptRow(plane, stride, y, height, wavelet);
         wavelet.analyzeRow(takeRow(y, row), row, width, buffers, parameters.bank);
     }
-    wavelet.analyzeColumns(plane, stride, width, height, buffers, parameters.bank);
-    decomposePlane(wavelet, plane, stride, lowBandLength(width), lowBandLength(height), parameters.nsteps - 1,
-                   buffers, parameters.bank);
+    int w = width;
+    int h = height;
+    for (int level = 0; level < parameters.nsteps; ++level) {
+        if (level > 0) {
+            wavelet.analyzeRows(plane, stride, w, h, buffers, parameters.bank);
+        }
+        // The low-low band goes on to the next level; after the last one only the
+        // soft rule spares it.
+        const bool last = level == parameters.nsteps - 1;
+        const int keptWidth = !last || parameters.method == 1 ? lowBandLength(w) : 0;
+        shrink.analyzeColumnsShrinking(plane, stride, w, h, keptWidth, parameters.method, parameters.threshold,
+                                       parameters.percent, buffers, parameters.bank);
+        w = lowBandLength(w);
+        h = lowBandLength(h);
+    }
 }
 
 // The inverse transform with its last level giving each finished row to sink
@@ -92,11 +106,10 @@ void denoiseSampleRows(const Sample* source, Sample* destination, int stride, in
         return;
     }
     const auto rowOffset = [&](int y) { return static_cast<std::ptrdiff_t>(y) * stride; };
-    decomposeTakingRows(set.block, stride, width, height, parameters, set, [&](int y, float* row) {
+    decomposeAndShrink(set.block, stride, width, height, parameters, set, [&](int y, float* row) {
         loadPlane(samples, source + rowOffset(y), stride, width, 1, row);
         return row;
     });
-    shrinkPlane(set.block, stride, width, height, parameters);
     SampleDestination<Sample> to{&samples, destination, stride, width, peak};
     reconstructGivingRows(set.block, stride, width, height, parameters, set, SampleDestination<Sample>::storeRow, &to);
 }
@@ -122,9 +135,8 @@ void denoiseFloatPlane(const float* source, float* plane, int stride, int width,
         return;
     }
     // The rows come from the source in row order; the last rows stay in the plane.
-    decomposeTakingRows(plane, stride, width, height, parameters, set,
-                        [&](int y, float*) { return source + static_cast<std::ptrdiff_t>(y) * stride; });
-    shrinkPlane(plane, stride, width, height, parameters);
+    decomposeAndShrink(plane, stride, width, height, parameters, set,
+                       [&](int y, float*) { return source + static_cast<std::ptrdiff_t>(y) * stride; });
     reconstructPlane(*parameters.kernels->wavelet, plane, stride, width, height, parameters.nsteps,
                      transformBuffers(set), set.lowWidths, set.highWidths, set.lowHeights, set.highHeights,
                      parameters.bank);

@@ -2,12 +2,21 @@
 // the same results bit for bit.
 #pragma once
 
+#include "wavelet_kernels.h"
+
 namespace hushlet {
 
 struct ShrinkKernels {
     void (*hard)(float* plane, int stride, int width, int height, float threshold, float percent);
     void (*soft)(float* plane, int stride, int width, int height, int nsteps, float threshold, float percent);
     void (*garrote)(float* plane, int stride, int width, int height, float threshold, float percent);
+    // A level's column analysis (of the table's own row order, see
+    // WaveletKernels::bandOrder) with the rule of method (0 hard, 1 soft, else
+    // garrote) applied to every coefficient it finishes: the bottom half of the
+    // region, and the top half from column keptWidth on.
+    void (*analyzeColumnsShrinking)(float* plane, int stride, int width, int height, int keptWidth, int method,
+                                    float threshold, float percent, const TransformBuffers& buffers,
+                                    const FilterBank& bank);
 };
 
 extern const ShrinkKernels PORTABLE_SHRINK_KERNELS;

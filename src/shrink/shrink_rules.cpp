@@ -36,32 +36,46 @@ SparedBlock softSparedBlock(int width, int height, int nsteps) {
     return {approximationLength(width, nsteps), approximationLength(height, nsteps)};
 }
 
+void shrinkOutside(int method, float* plane, int stride, int width, int height, SparedBlock spared, float threshold,
+                   float percent) {
+    const ShrinkConstants constants = shrinkConstants(threshold, percent);
+    const float factor = constants.factor;
+    switch (method) {
+        case 0:
+            shrinkPlane(plane, stride, width, height, spared,
+                        [=](float v) { return std::fabs(v) <= threshold ? v * factor : v; });
+            break;
+        case 1: {
+            const float softShift = constants.softShift;
+            shrinkPlane(plane, stride, width, height, spared, [=](float v) {
+                return std::fabs(v) <= threshold ? v * factor : (std::fabs(v) - softShift) * signOf(v);
+            });
+            break;
+        }
+        default: {
+            const float garroteK = constants.garroteK;
+            shrinkPlane(plane, stride, width, height, spared, [=](float v) {
+                if (std::fabs(v) <= threshold) {
+                    return v * factor;
+                }
+                const float m = std::fabs(v) * std::fabs(v);
+                return v * ((m - garroteK) / m);
+            });
+            break;
+        }
+    }
+}
+
 void shrinkHard(float* plane, int stride, int width, int height, float threshold, float percent) {
-    const float factor = shrinkConstants(threshold, percent).factor;
-    shrinkPlane(plane, stride, width, height, {0, 0},
-                [=](float v) { return std::fabs(v) <= threshold ? v * factor : v; });
+    shrinkOutside(0, plane, stride, width, height, {0, 0}, threshold, percent);
 }
 
 void shrinkSoft(float* plane, int stride, int width, int height, int nsteps, float threshold, float percent) {
-    const ShrinkConstants constants = shrinkConstants(threshold, percent);
-    const float factor = constants.factor;
-    const float softShift = constants.softShift;
-    shrinkPlane(
-        plane, stride, width, height, softSparedBlock(width, height, nsteps),
-        [=](float v) { return std::fabs(v) <= threshold ? v * factor : (std::fabs(v) - softShift) * signOf(v); });
+    shrinkOutside(1, plane, stride, width, height, softSparedBlock(width, height, nsteps), threshold, percent);
 }
 
 void shrinkGarrote(float* plane, int stride, int width, int height, float threshold, float percent) {
-    const ShrinkConstants constants = shrinkConstants(threshold, percent);
-    const float factor = constants.factor;
-    const float garroteK = constants.garroteK;
-    shrinkPlane(plane, stride, width, height, {0, 0}, [=](float v) {
-        if (std::fabs(v) <= threshold) {
-            return v * factor;
-        }
-        const float m = std::fabs(v) * std::fabs(v);
-        return v * ((m - garroteK) / m);
-    });
+    shrinkOutside(2, plane, stride, width, height, {0, 0}, threshold, percent);
 }
 
 }  // namespace hushlet

@@ -34,4 +34,9 @@ struct SparedBlock {
 };
 SparedBlock softSparedBlock(int width, int height, int nsteps);
 
+// The rule of method (0 hard, 1 soft, else garrote) on every coefficient but the
+// spared top-left block.
+void shrinkOutside(int method, float* plane, int stride, int width, int height, SparedBlock spared, float threshold,
+                   float percent);
+
 }  // namespace hushlet

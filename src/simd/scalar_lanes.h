@@ -16,7 +16,14 @@ struct ScalarLanes {
     static Reg broadcast(float v) { return v; }
     static Reg zero() { return 0.0f; }
     static Reg add(Reg a, Reg b) { return a + b; }
+    static Reg sub(Reg a, Reg b) { return a - b; }
     static Reg mul(Reg a, Reg b) { return a * b; }
+    static Reg div(Reg a, Reg b) { return a / b; }
+    static Reg abs(Reg v) { return __builtin_fabsf(v); }
+    static bool lessEqual(Reg a, Reg b) { return a <= b; }
+    static bool less(Reg a, Reg b) { return a < b; }
+    static bool greater(Reg a, Reg b) { return a > b; }
+    static Reg select(bool mask, Reg ifTrue, Reg ifFalse) { return mask ? ifTrue : ifFalse; }
     static void deinterleave(const float* p, Reg& even, Reg& odd) {
         even = p[0];
         odd = p[1];

@@ -391,10 +391,13 @@ struct HeldPairs {
 
 // The pair computed at step s of a tile sweep goes to rows s (top half) and
 // lowSize + s (bottom half, when there is a bottom output). compute(s, offset,
-// top, bottom) computes one vector of it from the rows the step reads; the rows
-// step s overwrites were last read by step s, so writing lags two steps.
-template <class V, class Compute>
-void sweepTile(const Tile<V>& tile, int lowSize, int bottomSize, Compute compute) {
+// top, bottom) computes one vector of it from the rows the step reads, and
+// finishTop and finishBottom may change it before it is written (the fused
+// shrinkage); the rows step s overwrites were last read by step s, so writing
+// lags two steps.
+template <class V, class Compute, class FinishTop, class FinishBottom>
+void sweepTile(const Tile<V>& tile, int lowSize, int bottomSize, Compute compute, const FinishTop& finishTop,
+               const FinishBottom& finishBottom) {
     HeldPairs held;
     for (int s = 0; s < lowSize; ++s) {
         compute.prepare(s);
@@ -402,6 +405,8 @@ void sweepTile(const Tile<V>& tile, int lowSize, int bottomSize, Compute compute
             typename V::Reg top;
             typename V::Reg bottom;
             compute(s, offset, top, bottom);
+            top = finishTop(top);
+            bottom = finishBottom(bottom);
             if (s >= 2) {
                 V::store(tile.row(s - 2) + offset, V::load(held.top(s, offset)));
                 V::store(tile.row(lowSize + s - 2) + offset, V::load(held.bottom(s, offset)));
@@ -526,18 +531,40 @@ int sweepTiles(float* plane, int stride, int x, int width, const TileStep& step)
     return x;
 }
 
-// The column passes over tiles of each lane type in turn, widest first; the last
-// type should be one lane wide so that every column is covered.
+// Leaves a coefficient as it is.
+struct KeepLanes {
+    template <class V>
+    struct Rule {
+        typename V::Reg operator()(typename V::Reg v) const { return v; }
+    };
+    template <class V>
+    Rule<V> forLanes() const {
+        return {};
+    }
+};
+
+// The analysis of columns from .. to - 1 over tiles of each lane type in turn,
+// widest first (the last type should be one lane wide so that every column is
+// covered), the top and bottom outputs finished by the rules of TopRules and
+// BottomRules (a forLanes<V>() of each gives the rule for lanes V).
+template <class TopRules, class BottomRules, class... Lanes>
+void analyzeColumnRange(float* plane, int stride, int from, int to, int height, const FilterBank& bank,
+                        const TopRules& topRules, const BottomRules& bottomRules) {
+    int x = from;
+    ((x = sweepTiles<Lanes>(plane, stride, x, to,
+                            [&, taps = AnalysisTaps<Lanes>(bank), top = topRules.template forLanes<Lanes>(),
+                             bottom = bottomRules.template forLanes<Lanes>()](const Tile<Lanes>& tile) {
+                                sweepTile(tile, (height + 1) >> 1, height >> 1,
+                                          TileAnalysis<Lanes>{tile, height, taps, {}}, top, bottom);
+                            })),
+     ...);
+}
+
 template <class... Lanes>
 void analyzeColumnsWith(float* plane, int stride, int width, int height, const TransformBuffers& /*buffers*/,
                         const FilterBank& bank) {
-    int x = 0;
-    ((x = sweepTiles<Lanes>(plane, stride, x, width,
-                            [&, taps = AnalysisTaps<Lanes>(bank)](const Tile<Lanes>& tile) {
-                                sweepTile(tile, (height + 1) >> 1, height >> 1,
-                                          TileAnalysis<Lanes>{tile, height, taps, {}});
-                            })),
-     ...);
+    analyzeColumnRange<KeepLanes, KeepLanes, Lanes...>(plane, stride, 0, width, height, bank, KeepLanes{},
+                                                       KeepLanes{});
 }
 
 template <class... Lanes>
@@ -547,7 +574,8 @@ void synthesizeColumnsWith(float* plane, int stride, int width, int height, cons
     ((x = sweepTiles<Lanes>(plane, stride, x, width,
                             [&, taps = SynthesisTaps<Lanes>(bank)](const Tile<Lanes>& tile) {
                                 sweepTile(tile, (height + 1) >> 1, height >> 1,
-                                          TileSynthesis<Lanes>{tile, height, taps, {}});
+                                          TileSynthesis<Lanes>{tile, height, taps, {}},
+                                          KeepLanes::Rule<Lanes>{}, KeepLanes::Rule<Lanes>{});
                             })),
      ...);
 }

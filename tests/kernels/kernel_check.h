@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "band_interleave.h"
 #include "filter_bank.h"
 #include "kernels.h"
 #include "line_buffer.h"
@@ -101,6 +102,19 @@ testing::AssertionResult sameBits(const GuardedPlane<T>& expected, const Guarded
         }
     }
     return testing::AssertionSuccess();
+}
+
+// Moves the first width samples of natural row y of a region to row
+// pyramidPosition(y): where the SIMD row passes hand rows to the column passes.
+inline void putInBandOrder(GuardedPlane<float>& plane, int width, int height) {
+    const GuardedPlane<float> natural = plane;
+    const int lowRows = (height + 1) >> 1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            plane.at(x, pyramidPosition(y, lowRows)) = natural.storage[static_cast<std::size_t>(
+                GuardedPlane<float>::GUARD + y * plane.stride + x)];
+        }
+    }
 }
 
 // Three separate line buffers of exactly the size the transform may use, so that

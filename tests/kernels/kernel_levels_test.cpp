@@ -55,6 +55,8 @@ TEST_P(RequestedLevel, IsChosenWithItsOwnKernels) {
     EXPECT_NE(kernels.shrink->hard, reference.shrink->hard);
     EXPECT_NE(kernels.shrink->soft, reference.shrink->soft);
     EXPECT_NE(kernels.shrink->garrote, reference.shrink->garrote);
+    EXPECT_NE(kernels.shrink->analyzeColumnsShrinking, reference.shrink->analyzeColumnsShrinking);
+    EXPECT_NE(kernels.wavelet->synthesizeLevelGivingRows, reference.wavelet->synthesizeLevelGivingRows);
     EXPECT_NE(kernels.samples->load8, reference.samples->load8);
     EXPECT_NE(kernels.samples->load16, reference.samples->load16);
     EXPECT_NE(kernels.samples->store8, reference.samples->store8);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "kernel_check.h"
@@ -67,6 +68,33 @@ TEST_P(PlaneDenoise, FloatPlanesMatchThePortablePath) {
             ASSERT_TRUE(sameBits(expected, actual))
                 << c.width << "x" << c.height << ", nsteps " << c.nsteps << ", method " << method;
         }
+    }
+}
+
+// NaN and infinities spread through the transform; which NaN a sum of NaNs gives
+// is not defined, but the clamp turns every NaN into the low bound, so the
+// output is the same.
+TEST_P(PlaneDenoise, FloatPlanesWithNanAndInfinitiesMatchAfterTheClamp) {
+    const KernelBank bank;
+    const PlaneCase c{45, 83, 3};
+    const int stride = c.width + 7;
+    GuardedPlane<float> source(c.width, c.height, stride);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity()};
+    source.fill([&] {
+        const int kind = std::uniform_int_distribution<int>(0, 99)(random);
+        return kind < 3 ? specials[kind] : std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+    });
+    for (int method = 0; method < 3; ++method) {
+        GuardedPlane<float> expected = source;
+        GuardedPlane<float> actual = source;
+        PlaneWorkingSet portableSet(c, stride);
+        PlaneWorkingSet checkedSet(c, stride);
+        denoiseFloatPlane(source.data(), expected.data(), stride, c.width, c.height, 0.0f, 1.0f,
+                          parametersFor(bank, method, c.nsteps, 2.0f / 255.0f, portable()), portableSet.set);
+        denoiseFloatPlane(source.data(), actual.data(), stride, c.width, c.height, 0.0f, 1.0f,
+                          parametersFor(bank, method, c.nsteps, 2.0f / 255.0f, checked()), checkedSet.set);
+        ASSERT_TRUE(sameBits(expected, actual)) << "method " << method;
     }
 }
 

@@ -82,6 +82,33 @@ TEST_P(ShrinkRules, MatchThePortableRulesBitForBit) {
     }
 }
 
+// The column analysis that shrinks what it finishes, on either side of the kept
+// top-left block, for each rule; its input rows in the level's own order.
+TEST_P(ShrinkRules, ShrinkingColumnAnalysisMatchesAnalysisThenShrinkage) {
+    const KernelBank bank;
+    for (const int width : WIDTHS) {
+        const int height = width + 4;
+        const int stride = width + 5;
+        for (int method = 0; method < 3; ++method) {
+            for (const int keptWidth : {0, (width + 1) >> 1}) {
+                GuardedPlane<float> expected(width, height, stride);
+                // Finite input: where a transform meets NaN, which NaN comes out is not defined.
+                expected.fill([&] { return randomCoefficient(random) * 0.05f; });
+                GuardedPlane<float> actual = expected;
+                putInBandOrder(actual, width, height);
+                ExactLineBuffers portableLines(height);
+                ExactLineBuffers checkedLines(height);
+                portable().shrink->analyzeColumnsShrinking(expected.data(), stride, width, height, keptWidth, method,
+                                                           4.0f, 85.0f, portableLines.view(), bank.view());
+                checked().shrink->analyzeColumnsShrinking(actual.data(), stride, width, height, keptWidth, method,
+                                                          4.0f, 85.0f, checkedLines.view(), bank.view());
+                ASSERT_TRUE(sameBits(expected, actual))
+                    << "method " << method << ", " << width << "x" << height << ", kept width " << keptWidth;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ShrinkRules, testing::ValuesIn(CHECKED_LEVELS), levelTestName);
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "band_interleave.h"
 #include "kernel_check.h"
 #include "plane_transform.h"
 
@@ -31,19 +30,6 @@ constexpr Pass PASSES[] = {
     {"synthesizeColumns", &WaveletKernels::synthesizeColumns, Handoff::Output},
     {"synthesizeRows", &WaveletKernels::synthesizeRows, Handoff::Input},
 };
-
-// Moves the first width samples of natural row y of the region to row
-// pyramidPosition(y).
-void putInBandOrder(GuardedPlane<float>& plane, int width, int height) {
-    const GuardedPlane<float> natural = plane;
-    const int lowRows = (height + 1) >> 1;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            plane.at(x, pyramidPosition(y, lowRows)) = natural.storage[static_cast<std::size_t>(
-                GuardedPlane<float>::GUARD + y * plane.stride + x)];
-        }
-    }
-}
 
 // Runs the pass in both tables on the same region, the rows of the checked one
 // moved where its table keeps them, and compares.

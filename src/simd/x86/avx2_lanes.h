@@ -56,7 +56,14 @@ struct Avx2HalfLanes {
     static Reg broadcast(float v) { return _mm_set1_ps(v); }
     static Reg zero() { return _mm_setzero_ps(); }
     static Reg add(Reg a, Reg b) { return _mm_add_ps(a, b); }
+    static Reg sub(Reg a, Reg b) { return _mm_sub_ps(a, b); }
     static Reg mul(Reg a, Reg b) { return _mm_mul_ps(a, b); }
+    static Reg div(Reg a, Reg b) { return _mm_div_ps(a, b); }
+    static Reg abs(Reg v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+    static Reg lessEqual(Reg a, Reg b) { return _mm_cmp_ps(a, b, _CMP_LE_OQ); }
+    static Reg less(Reg a, Reg b) { return _mm_cmp_ps(a, b, _CMP_LT_OQ); }
+    static Reg greater(Reg a, Reg b) { return _mm_cmp_ps(a, b, _CMP_GT_OQ); }
+    static Reg select(Reg mask, Reg ifTrue, Reg ifFalse) { return _mm_blendv_ps(ifFalse, ifTrue, mask); }
     static void deinterleave(const float* p, Reg& even, Reg& odd) {
         const Reg a = _mm_loadu_ps(p);
         const Reg b = _mm_loadu_ps(p + 4);
