@@ -27,7 +27,7 @@ struct HardRule {
 
     HardRule(float threshold, float percent)
         : limit(V::broadcast(threshold)), factor(V::broadcast(shrinkConstants(threshold, percent).factor)) {}
-    typename V::Reg operator()(typename V::Reg v) const {
+    [[gnu::always_inline]] typename V::Reg operator()(typename V::Reg v) const {
         return V::select(V::lessEqual(V::abs(v), limit), V::mul(v, factor), v);
     }
 };
@@ -42,7 +42,7 @@ struct SoftRule {
         : limit(V::broadcast(threshold)),
           factor(V::broadcast(shrinkConstants(threshold, percent).factor)),
           shift(V::broadcast(shrinkConstants(threshold, percent).softShift)) {}
-    typename V::Reg operator()(typename V::Reg v) const {
+    [[gnu::always_inline]] typename V::Reg operator()(typename V::Reg v) const {
         const typename V::Reg zero = V::zero();
         const typename V::Reg magnitude = V::abs(v);
         // -1 below zero, +1 above, 0 for zero and NaN.
@@ -63,7 +63,7 @@ struct GarroteRule {
         : limit(V::broadcast(threshold)),
           factor(V::broadcast(shrinkConstants(threshold, percent).factor)),
           k(V::broadcast(shrinkConstants(threshold, percent).garroteK)) {}
-    typename V::Reg operator()(typename V::Reg v) const {
+    [[gnu::always_inline]] typename V::Reg operator()(typename V::Reg v) const {
         const typename V::Reg magnitude = V::abs(v);
         const typename V::Reg m = V::mul(magnitude, magnitude);
         const typename V::Reg large = V::mul(v, V::div(V::sub(m, k), m));

@@ -153,7 +153,7 @@ struct SplitRow {
 // The start of each vector of count outputs, the last one moved back so that it
 // ends at count (count >= COUNT).
 template <class V, class Step>
-void forEachVector(int count, const Step& step) {
+[[gnu::always_inline]] inline void forEachVector(int count, const Step& step) {
     int i = 0;
     for (; i + V::COUNT <= count; i += V::COUNT) {
         step(i);
@@ -189,25 +189,29 @@ void splitRow(const float* row, int n, const SplitRow& split) {
     odd[-2] = row[3];
 }
 
-// The low band, then the high band, of a split row, into out.
+// The low band, then the high band, of a split row, into out. Low and high
+// coefficient i read mostly the same samples, so they are computed together; an
+// odd row's last low coefficient takes one more low vector.
 template <class V>
 void analyzeSplitRow(float* out, int n, const SplitRow& split, const AnalysisTaps<V>& taps) {
     const int lowSize = (n + 1) >> 1;
     const int highSize = n >> 1;
     const float* even = split.first;
     const float* odd = split.second;
-    forEachVector<V>(lowSize, [&](int i) {
-        const auto x = [&](int k) {
+    const auto low = [&](int i) __attribute__((always_inline)) {
+        return analyzeLow(taps, [&](int k) {
             return (k & 1) != 0 ? V::load(odd + i + ((k - 1) >> 1)) : V::load(even + i + (k >> 1));
-        };
-        V::store(out + i, analyzeLow(taps, x));
+        });
+    };
+    forEachVector<V>(highSize, [&](int i) __attribute__((always_inline)) {
+        V::store(out + i, low(i));
+        V::store(out + lowSize + i, analyzeHigh(taps, [&](int k) {
+                     return (k & 1) != 0 ? V::load(even + i + ((k + 1) >> 1)) : V::load(odd + i + (k >> 1));
+                 }));
     });
-    forEachVector<V>(highSize, [&](int i) {
-        const auto x = [&](int k) {
-            return (k & 1) != 0 ? V::load(even + i + ((k + 1) >> 1)) : V::load(odd + i + (k >> 1));
-        };
-        V::store(out + lowSize + i, analyzeHigh(taps, x));
-    });
+    if (lowSize > highSize) {
+        V::store(out + lowSize - V::COUNT, low(lowSize - V::COUNT));
+    }
 }
 
 // Row of n coefficients into its two bands, with the band mirrors of synthesizeLine.
@@ -239,7 +243,7 @@ void synthesizeSplitBands(float* out, int n, const SplitRow& split, const Synthe
     const int lowSize = (n + 1) >> 1;
     const float* a = split.first;
     const float* d = split.second;
-    forEachVector<V>(lowSize, [&](int m) {
+    forEachVector<V>(lowSize, [&](int m) __attribute__((always_inline)) {
         const auto y = [&](int k) {
             return (k & 1) != 0 ? V::load(d + m + ((k - 1) >> 1)) : V::load(a + m + (k >> 1));
         };
@@ -443,7 +447,7 @@ struct TileAnalysis {
             prefetchSegment(tile, pyramidPosition(ahead + 1, lowSize));
         }
     }
-    void operator()(int s, int offset, typename V::Reg& low, typename V::Reg& high) const {
+    [[gnu::always_inline]] void operator()(int s, int offset, typename V::Reg& low, typename V::Reg& high) const {
         const auto x = [&](int k) { return V::load(rows[k + 4] + offset); };
         low = analyzeLow(taps, x);
         high = s < (n >> 1) ? analyzeHigh(taps, [&](int k) { return x(k + 1); }) : V::zero();
@@ -474,7 +478,7 @@ struct TileSynthesis {
             prefetchSegment(tile, lowSize + ahead);
         }
     }
-    void operator()(int m, int offset, typename V::Reg& even, typename V::Reg& odd) const {
+    [[gnu::always_inline]] void operator()(int m, int offset, typename V::Reg& even, typename V::Reg& odd) const {
         const auto y = [&](int k) { return V::load(rows[k + 3] + offset); };
         even = synthesizeEven(taps, y);
         odd = m < (n >> 1) ? synthesizeOdd(taps, y) : V::zero();
@@ -501,7 +505,7 @@ void synthesizeLevelGivingRowsWith(float* plane, int stride, int width, int heig
     const int highSize = height >> 1;
     for (int m = 0; m < lowSize; ++m) {
         pair.prepare(m);
-        forEachVector<V>(width, [&](int x) {
+        forEachVector<V>(width, [&](int x) __attribute__((always_inline)) {
             typename V::Reg even;
             typename V::Reg odd;
             pair(m, x, even, odd);
@@ -535,7 +539,7 @@ int sweepTiles(float* plane, int stride, int x, int width, const TileStep& step)
 struct KeepLanes {
     template <class V>
     struct Rule {
-        typename V::Reg operator()(typename V::Reg v) const { return v; }
+        [[gnu::always_inline]] typename V::Reg operator()(typename V::Reg v) const { return v; }
     };
     template <class V>
     Rule<V> forLanes() const {

@@ -16,11 +16,14 @@ TEST(KernelLevels, PortableIsAlwaysThereAndIsTheLiteralPath) {
     EXPECT_EQ(portable.samples, &PORTABLE_SAMPLE_KERNELS);
 }
 
-TEST(KernelLevels, Sse2IsTheBaselineOfX86Builds) {
-#if defined(__x86_64__)
+// SSE2 is the x86-64 baseline: every machine that runs an x86-64 build has it.
+TEST(KernelLevels, Sse2IsThereInEveryX86Build) {
+#if defined(HUSHLET_X86_KERNELS)
     EXPECT_TRUE(simdLevelAvailable(SimdLevel::Sse2));
 #else
-    GTEST_SKIP() << "not an x86-64 build";
+    EXPECT_FALSE(simdLevelAvailable(SimdLevel::Sse2));
+    EXPECT_FALSE(simdLevelAvailable(SimdLevel::Avx2));
+    EXPECT_EQ(bestSimdLevel(), SimdLevel::Portable);
 #endif
 }
 
