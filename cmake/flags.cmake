@@ -8,4 +8,9 @@ endif()
 if(HUSHLET_SANITIZE)
   add_compile_options(-fsanitize=${HUSHLET_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${HUSHLET_SANITIZE})
+  # GCC's instrumentation for the sanitizers makes it see uninitialised reads in
+  # the standard library's <regex> and <functional> that are not there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
