@@ -48,7 +48,8 @@ bool isLargeArithmeticJpeg(std::span<const std::uint8_t> data) {
         if (arithmeticFrame) {
             return std::uint64_t{bigEndian16(data, at + 5)} * bigEndian16(data, at + 7) > ARITHMETIC_PIXEL_LIMIT;
         }
-        at += 2 + bigEndian16(data, at + 2);
+        // A length below 2 still takes its two bytes, as libjpeg reads it.
+        at += 2 + std::max<std::uint32_t>(bigEndian16(data, at + 2), 2);
     }
     return false;
 }
