@@ -11,12 +11,15 @@ constexpr const char* THREADS_TAG = "/threads:";
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     std::vector<Run> annotated = runs;
     for (Run& run : annotated) {
-        if (run.error_occurred) {
+        // A repetition is compared with the last repetition of its baseline, a
+        // mean or median with the baseline's mean or median; spreads are not.
+        const std::string& statistic = run.aggregate_name;
+        if (run.error_occurred || statistic == "stddev" || statistic == "cv") {
             continue;
         }
         const std::string& name = run.run_name.function_name;
         if (const auto tag = name.find(THREADS_TAG); tag != std::string::npos) {
-            const std::string clip = name.substr(0, tag);
+            const std::string clip = name.substr(0, tag) + "|" + statistic;
             const double threads = std::stod(name.substr(tag + std::string(THREADS_TAG).size()));
             const double rate = run.counters["frames/s"].value;
             if (threads == 1.0) {
@@ -29,7 +32,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
             continue;
         }
         const auto slash = name.rfind('/');
-        const std::string caseName = name.substr(0, slash);
+        const std::string caseName = name.substr(0, slash) + "|" + statistic;
         const double seconds = run.GetAdjustedRealTime();
         if (name.substr(slash + 1) == "portable") {
             portableSeconds_[caseName] = seconds;

@@ -19,8 +19,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override;
 
 private:
-    std::map<std::string, double> portableSeconds_;  // by case: the name without its level
-    std::map<std::string, double> oneThreadRate_;    // by clip: the name without its thread count
+    // By case (the name without its level) and statistic (none for a repetition).
+    std::map<std::string, double> portableSeconds_;
+    // By clip (the name without its thread count) and statistic.
+    std::map<std::string, double> oneThreadRate_;
 };
 
 }  // namespace hushlet::bench
