@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -28,18 +29,22 @@ struct MeasuredFactor {
     double factor;
 };
 
-// By method, at the strengths measured, in increasing percent; see the README's table.
+// By method, at the strengths measured, in increasing percent; the README shows
+// the sweep that chose them. Below 85 percent the factor hardly moves (0.90 to
+// 0.95 at 50 and 70), so the one at 85 serves.
 constexpr std::array<std::array<MeasuredFactor, 2>, 3> MEASURED_FACTORS = {{
-    {{{85.0, 1.0}, {100.0, 1.0}}},  // hard
-    {{{85.0, 1.0}, {100.0, 1.0}}},  // soft
-    {{{85.0, 1.0}, {100.0, 1.0}}},  // garrote
+    {{{85.0, 0.95}, {100.0, 0.96}}},  // hard
+    {{{85.0, 0.92}, {100.0, 0.92}}},  // soft
+    {{{85.0, 0.94}, {100.0, 0.95}}},  // garrote
 }};
 
 // As the filter limits them: sized on a chroma plane whenever one is selected.
 int levelsFor(const Picture& first, const std::vector<int>& planes, int64_t nsteps) {
-    const bool sizeOnChroma = std::find_if(planes.begin(), planes.end(), [](int p) { return p > 0; }) != planes.end();
+    const bool sizeOnChroma = std::any_of(planes.begin(), planes.end(), [](int plane) { return plane > 0; });
     const int sizing = sizeOnChroma ? 1 : 0;
-    return limitLevels(static_cast<int>(std::clamp<int64_t>(nsteps, 1, 32)), planeWidth(first.format, first.width, sizing),
+    // Fewer than one is the filter's to refuse.
+    const int asked = static_cast<int>(std::clamp<int64_t>(nsteps, 1, INT_MAX));
+    return limitLevels(asked, planeWidth(first.format, first.width, sizing),
                        planeHeight(first.format, first.height, sizing));
 }
 

@@ -1,7 +1,12 @@
-// --threshold auto: one threshold for the whole clip, from the noise of the first
-// frame it denoises, times a factor for the shrinkage rule and strength. The
-// factors were chosen by measurement on noisy photographs
-// (tools/sweep-auto-threshold.sh, whose table the README shows).
+// --threshold auto: one threshold for the whole clip, from the first frame it
+// denoises. The noise of each selected plane is estimated; then, among
+// thresholds up to ten times the largest estimate, the one whose estimated
+// squared error after the filter's own transform, rule and strength is least
+// over the planes, times a factor that measurement on noisy photographs found
+// best for the rule and strength (tools/sweep-auto-threshold.sh; the README
+// shows its table). A fixed multiple of the noise does not serve: the best
+// threshold is three times the noise on smooth pictures and near the noise
+// itself on finely textured ones.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +30,8 @@ struct AutoThreshold {
     double threshold = 0;    // K × the measured factor × leastRisk, as the filter takes it
 };
 
-// The threshold over the noise's standard deviation that suits method (0 hard,
-// 1 soft, 2 garrote; anything else counts as garrote, as in the filter) at percent.
+// The measured factor on the least-risk threshold for method (0 hard, 1 soft,
+// 2 garrote; anything else counts as garrote, as in the filter) at percent.
 double autoThresholdFactor(int64_t method, double percent);
 
 // The one noise figure for a clip whose planes have these estimates.

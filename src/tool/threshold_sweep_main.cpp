@@ -32,6 +32,8 @@ using namespace hushlet::tool;
 constexpr int SIGMAS[] = {5, 10, 20};
 constexpr uint64_t SWEEP_SEED = 0x5eed'0009'a070'0001;
 constexpr const char* METHOD_NAMES[] = {"hard", "soft", "garrote"};
+// What auto may lose against the best swept threshold, by method.
+constexpr double TARGET_LOSS[] = {0.5, 0.5, 0.3};
 // Thresholds swept, as multiples of the true sigma.
 constexpr double SWEEP_FIRST = 0.1;
 constexpr double SWEEP_STEP = 0.1;
@@ -210,7 +212,7 @@ void sweepRule(int method, double percent, const std::vector<PhotoTile>& tiles, 
                 "(mean loss %.3f dB, worst %.3f dB)\n",
                 autoThresholdFactor(method, percent), calibration.factor, calibration.meanLoss, calibration.worstLoss);
     std::printf("  sigma | noisy dB | best t/sigma, median (least .. most) | best dB | auto t/sigma | auto dB "
-                "| loss mean | loss worst (tile)\n");
+                "| loss mean | over %.1f | loss worst (tile)\n", TARGET_LOSS[method]);
     for (size_t s = 0; s < sets.size(); ++s) {
         const NoisySet& set = sets[s];
         std::vector<double> bestFactors;
@@ -232,10 +234,13 @@ void sweepRule(int method, double percent, const std::vector<PhotoTile>& tiles, 
             losses.push_back(curve.best - autoPsnr.back());
         }
         const size_t worst = static_cast<size_t>(std::max_element(losses.begin(), losses.end()) - losses.begin());
-        std::printf("  %5d | %8.2f | %4.1f (%.1f .. %.1f)%18s | %7.2f | %12.2f | %7.2f | %9.3f | %10.3f (%s)\n",
+        const auto over =
+            std::count_if(losses.begin(), losses.end(), [&](double loss) { return loss > TARGET_LOSS[method]; });
+        std::printf("  %5d | %8.2f | %4.1f (%.1f .. %.1f)%18s | %7.2f | %12.2f | %7.2f | %9.3f | %5td/%zu "
+                    "| %10.3f (%s)\n",
                     set.sigma, mean(set.noisyPsnr), median(bestFactors), least(bestFactors), most(bestFactors), "",
-                    mean(bestPsnr), mean(autoFactors), mean(autoPsnr), mean(losses), losses[worst],
-                    tiles[worst].name.c_str());
+                    mean(bestPsnr), mean(autoFactors), mean(autoPsnr), mean(losses), over, tiles.size(),
+                    losses[worst], tiles[worst].name.c_str());
     }
     std::fflush(stdout);
 }
@@ -332,6 +337,7 @@ void runSweep(const SweepOptions& options) {
         sets.push_back(std::move(set));
     }
     printEstimates(sets);
+    std::fflush(stdout);
     for (const double percent : options.percents) {
         for (const int method : {2, 0, 1})
             sweepRule(method, percent, tiles, sets, options);

@@ -16,7 +16,7 @@ FilterArguments automatic(double scale = 1.0) {
     return filter;
 }
 
-TEST(AutoThreshold, IsTheLeastThresholdNotAnErrorForACleanPicture) {
+TEST(ToolAutoThreshold, IsTheLeastThresholdNotAnErrorForACleanPicture) {
     const AutoThreshold flat = chooseAutoThreshold(makeNoisyScene(Scene::FLAT, 8, 64, 48, 0, 1), automatic());
     EXPECT_LT(flat.sigma, 1e-6);
     EXPECT_EQ(flat.threshold, MIN_AUTO_THRESHOLD);
@@ -25,7 +25,7 @@ TEST(AutoThreshold, IsTheLeastThresholdNotAnErrorForACleanPicture) {
     EXPECT_LT(textured.threshold, 2.0) << "above the filter's default on a picture without noise";
 }
 
-TEST(AutoThreshold, IsTheSameOnEveryDepthAndScalesWithK) {
+TEST(ToolAutoThreshold, IsTheSameOnEveryDepthAndScalesWithK) {
     const AutoThreshold eight = chooseAutoThreshold(makeNoisyScene(Scene::TEXTURED, 8, 128, 96, 10, 2), automatic());
     const AutoThreshold sixteen =
         chooseAutoThreshold(makeNoisyScene(Scene::TEXTURED, 16, 128, 96, 10, 2), automatic());
@@ -41,7 +41,7 @@ TEST(AutoThreshold, IsTheSameOnEveryDepthAndScalesWithK) {
     EXPECT_EQ(std::stod(line.substr(line.rfind(' '))), doubled.threshold) << "the printed number differs";
 }
 
-TEST(AutoThreshold, ReadsOnlyTheSelectedPlanes) {
+TEST(ToolAutoThreshold, ReadsOnlyTheSelectedPlanes) {
     // Plane 0 with noise of 20, planes 1 and 2 with 5 and 10.
     Picture picture;
     picture.format = {ColorFamily::YUV, 8, 0, 0};
@@ -60,7 +60,7 @@ TEST(AutoThreshold, ReadsOnlyTheSelectedPlanes) {
     EXPECT_NEAR(chooseAutoThreshold(picture, filter).sigma, 20, 2);
 }
 
-TEST(AutoThreshold, ReportsOneLineThatGivesTheThresholdToPass) {
+TEST(ToolAutoThreshold, ReportsOneLineThatGivesTheThresholdToPass) {
     AutoThreshold chosen;
     chosen.sigma = 9.874;
     chosen.threshold = 19.74;

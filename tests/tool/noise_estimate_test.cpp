@@ -8,7 +8,7 @@ namespace {
 
 using namespace testing;
 
-TEST(NoiseEstimate, FindsTheDeviationOfGaussianNoiseOverFlatAndTexturedPictures) {
+TEST(ToolNoiseEstimate, FindsTheDeviationOfGaussianNoiseOverFlatAndTexturedPictures) {
     for (const Scene scene : {Scene::FLAT, Scene::TEXTURED}) {
         for (const int bits : {8, 10, 16}) {
             for (const double sigma : {2.0, 5.0, 10.0, 20.0}) {
@@ -21,7 +21,7 @@ TEST(NoiseEstimate, FindsTheDeviationOfGaussianNoiseOverFlatAndTexturedPictures)
     }
 }
 
-TEST(NoiseEstimate, IsNilForACleanFlatPictureAndOneTooSmallToTransform) {
+TEST(ToolNoiseEstimate, IsNilForACleanFlatPictureAndOneTooSmallToTransform) {
     EXPECT_LT(estimatePictureNoise(makeNoisyScene(Scene::FLAT, 8, 64, 64, 0, 1), {0}).front(), 1e-6);
     std::vector<float> tiny(4 * 9, 100.0f);
     tiny[5] = 200.0f;

@@ -50,7 +50,7 @@ double trueError(const std::vector<float>& clean, const std::vector<float>& nois
 
 // Within 5 percent of squared error, 0.2 dB: a rule's slope or jump left out of
 // the estimate costs 7 to 80 percent here.
-TEST(ShrinkRisk, ItsLeastRiskCostsLittleMoreThanTheBestThresholdForEveryRule) {
+TEST(ToolShrinkRisk, ItsLeastRiskCostsLittleMoreThanTheBestThresholdForEveryRule) {
     const std::vector<float> clean = planeAsFloats(makeNoisyScene(Scene::TEXTURED, 8, WIDTH, HEIGHT, 0, 3), 0);
     const std::vector<float> noisy = planeAsFloats(makeNoisyScene(Scene::TEXTURED, 8, WIDTH, HEIGHT, SIGMA, 3), 0);
     std::vector<float> decomposed = noisy;

@@ -202,7 +202,8 @@ TEST(ToolRun, AutoThresholdComesFromTheFirstFrameOfTheRange) {
     // Frame 0 clean and flat, frames 1 and 2 noisy.
     const std::string header = "YUV4MPEG2 W64 H48 F25:1 C420jpeg";
     const std::string noisy = makeClip(header, {"", ""}, 9);
-    const std::string clip = header + "\nFRAME\n" + std::string(64 * 48 * 3 / 2, '\x80') + noisy.substr(header.size() + 1);
+    const std::string flat(64 * 48 * 3 / 2, '\x80');
+    const std::string clip = header + "\nFRAME\n" + flat + noisy.substr(header.size() + 1);
     TempDir dir;
     writeFile(dir.file("in.y4m"), clip);
     EXPECT_EQ(autoThresholdOf(runHushlet(dir, {"--threshold", "auto", dir.file("in.y4m"), dir.file("out.y4m")})),
