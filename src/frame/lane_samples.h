@@ -56,6 +56,25 @@ void storeBlocks(const float* block, int stride, int width, int height, Sample* 
     }
 }
 
+// The clamp v = min(max(v, low), high) for whichever lanes a pass runs on.
+struct ClampLanes {
+    float low;
+    float high;
+
+    template <class V>
+    struct Rule {
+        typename V::Reg low;
+        typename V::Reg high;
+        [[gnu::always_inline]] typename V::Reg operator()(typename V::Reg v) const {
+            return V::min(V::max(v, low), high);
+        }
+    };
+    template <class V>
+    Rule<V> forLanes() const {
+        return {V::broadcast(low), V::broadcast(high)};
+    }
+};
+
 // convert(const float* in, float* out) clamps one block.
 template <class Convert>
 void clampBlocks(float* plane, int stride, int width, int height, const Convert& convert) {

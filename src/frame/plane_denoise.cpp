@@ -134,13 +134,16 @@ void denoiseFloatPlane(const float* source, float* plane, int stride, int width,
         samples.clamp(plane, stride, width, height, low, high);
         return;
     }
-    // The rows come from the source in row order; the last rows stay in the plane.
+    // The rows come from the source in row order; the last rows stay in the plane,
+    // clamped as the last row pass writes them.
     decomposeAndShrink(plane, stride, width, height, parameters, set,
                        [&](int y, float*) { return source + static_cast<std::ptrdiff_t>(y) * stride; });
-    reconstructPlane(*parameters.kernels->wavelet, plane, stride, width, height, parameters.nsteps,
-                     transformBuffers(set), set.lowWidths, set.highWidths, set.lowHeights, set.highHeights,
-                     parameters.bank);
-    samples.clamp(plane, stride, width, height, low, high);
+    const WaveletKernels& wavelet = *parameters.kernels->wavelet;
+    const TransformBuffers buffers = transformBuffers(set);
+    reconstructPlane(wavelet, plane, stride, lowBandLength(width), lowBandLength(height), parameters.nsteps - 1,
+                     buffers, set.lowWidths, set.highWidths, set.lowHeights, set.highHeights, parameters.bank);
+    wavelet.synthesizeColumns(plane, stride, width, height, buffers, parameters.bank);
+    samples.synthesizeRowsClamping(plane, stride, width, height, low, high, buffers, parameters.bank);
 }
 
 void denoiseSamples(const std::uint8_t* source, std::uint8_t* destination, int stride, int width, int height,

@@ -5,6 +5,16 @@
 
 namespace hushlet {
 
+namespace {
+
+void synthesizeRowsClampingByLine(float* plane, int stride, int width, int height, float low, float high,
+                                  const TransformBuffers& buffers, const FilterBank& bank) {
+    PORTABLE_WAVELET_KERNELS.synthesizeRows(plane, stride, width, height, buffers, bank);
+    clampPlane(plane, stride, width, height, low, high);
+}
+
+}  // namespace
+
 using Load8 = void (*)(const std::uint8_t*, int, int, int, float*);
 using Load16 = void (*)(const std::uint16_t*, int, int, int, float*);
 using Store8 = void (*)(const float*, int, int, int, int, std::uint8_t*);
@@ -12,6 +22,6 @@ using Store16 = void (*)(const float*, int, int, int, int, std::uint16_t*);
 
 const SampleKernels PORTABLE_SAMPLE_KERNELS = {static_cast<Load8>(loadPlane), static_cast<Load16>(loadPlane),
                                                static_cast<Store8>(storePlane), static_cast<Store16>(storePlane),
-                                               clampPlane};
+                                               clampPlane, synthesizeRowsClampingByLine};
 
 }  // namespace hushlet

@@ -1,9 +1,11 @@
 // The pipelines' sample edges as a table that each instruction set fills: the
-// integer load and store and the float clamp. Every table gives the same results
+// integer load and store and the float clamp, alone or with the last row pass. Every table gives the same results
 // bit for bit.
 #pragma once
 
 #include <cstdint>
+
+#include "wavelet_kernels.h"
 
 namespace hushlet {
 
@@ -14,6 +16,10 @@ struct SampleKernels {
     void (*store16)(const float* block, int stride, int width, int height, int peak, std::uint16_t* destination);
     // The float pipeline's last step, as clampPlane.
     void (*clamp)(float* plane, int stride, int width, int height, float low, float high);
+    // The float pipeline's last row pass and its clamp together: the row synthesis
+    // of the same level's wavelet table, each sample then clamped as by clamp.
+    void (*synthesizeRowsClamping)(float* plane, int stride, int width, int height, float low, float high,
+                                   const TransformBuffers& buffers, const FilterBank& bank);
 };
 
 extern const SampleKernels PORTABLE_SAMPLE_KERNELS;

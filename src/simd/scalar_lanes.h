@@ -20,6 +20,8 @@ struct ScalarLanes {
     static Reg mul(Reg a, Reg b) { return a * b; }
     static Reg div(Reg a, Reg b) { return a / b; }
     static Reg abs(Reg v) { return __builtin_fabsf(v); }
+    static Reg max(Reg a, Reg b) { return a > b ? a : b; }
+    static Reg min(Reg a, Reg b) { return a < b ? a : b; }
     static bool lessEqual(Reg a, Reg b) { return a <= b; }
     static bool less(Reg a, Reg b) { return a < b; }
     static bool greater(Reg a, Reg b) { return a > b; }

@@ -138,6 +138,19 @@ template <class V, class Coefficients>
 
 // ---- Rows ----
 
+// Leaves a value as it is: the finishing rule of passes that finish nothing.
+struct KeepLanes {
+    template <class V>
+    struct Rule {
+        [[gnu::always_inline]] typename V::Reg operator()(typename V::Reg v) const { return v; }
+    };
+    template <class V>
+    Rule<V> forLanes() const {
+        return {};
+    }
+};
+
+
 // A row split for its transform, in one line buffer: the even samples (or the low
 // band) from BAND_START, the odd samples (or the high band) after them, each with
 // the mirrored elements the filters read on both sides. The last vector of a row
@@ -238,8 +251,9 @@ void splitBands(const float* row, int n, const SplitRow& split) {
 
 // The n samples rebuilt from split bands, into out. The last vector pair may
 // compute one sample past n, from mirrored coefficients; it is not stored.
-template <class V>
-void synthesizeSplitBands(float* out, int n, const SplitRow& split, const SynthesisTaps<V>& taps) {
+template <class V, class Finish = typename KeepLanes::Rule<V>>
+void synthesizeSplitBands(float* out, int n, const SplitRow& split, const SynthesisTaps<V>& taps,
+                          const Finish& finish = {}) {
     const int lowSize = (n + 1) >> 1;
     const float* a = split.first;
     const float* d = split.second;
@@ -247,7 +261,8 @@ void synthesizeSplitBands(float* out, int n, const SplitRow& split, const Synthe
         const auto y = [&](int k) {
             return (k & 1) != 0 ? V::load(d + m + ((k - 1) >> 1)) : V::load(a + m + (k >> 1));
         };
-        storeFirstInterleaved<V>(out + 2 * m, synthesizeEven(taps, y), synthesizeOdd(taps, y), n - 2 * m);
+        storeFirstInterleaved<V>(out + 2 * m, finish(synthesizeEven(taps, y)), finish(synthesizeOdd(taps, y)),
+                                 n - 2 * m);
     });
 }
 
@@ -335,24 +350,34 @@ void analyzeRowsWith(float* plane, int stride, int width, int height, const Tran
         [&](float* out, float* buffer) { analyzeSplitRow<V>(out, width, SplitRow(buffer, width), taps); });
 }
 
-// Synthesises every row of a region left in band order by the column pass, and
-// puts them back in natural order.
-template <class V, class... Narrower>
-void synthesizeRowsWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                        const FilterBank& bank) {
+// Synthesises every row of a region left in band order by the column pass, puts
+// them back in natural order, and finishes every sample with the rule of Rules
+// (a forLanes<V>() of it gives the rule for lanes V).
+template <class Rules, class V, class... Narrower>
+void synthesizeRowsFinishing(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                             const FilterBank& bank, const Rules& rules) {
     if constexpr (sizeof...(Narrower) > 0) {
         if (width < 2 * V::COUNT) {
-            synthesizeRowsWith<Narrower...>(plane, stride, width, height, buffers, bank);
+            synthesizeRowsFinishing<Rules, Narrower...>(plane, stride, width, height, buffers, bank, rules);
             return;
         }
     }
     const SynthesisTaps<V> taps(bank);
+    const auto finish = rules.template forLanes<V>();
     const int lowRows = (height + 1) >> 1;
     transformRowsMoving(
         plane, stride, height, buffers.tempIn, buffers.tempOut,
         [&](int y) { return interleavedPosition(y, lowRows); },
         [&](const float* row, float* buffer) { splitBands<V>(row, width, SplitRow(buffer, width)); },
-        [&](float* out, float* buffer) { synthesizeSplitBands<V>(out, width, SplitRow(buffer, width), taps); });
+        [&](float* out, float* buffer) {
+            synthesizeSplitBands<V>(out, width, SplitRow(buffer, width), taps, finish);
+        });
+}
+
+template <class... Lanes>
+void synthesizeRowsWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                        const FilterBank& bank) {
+    synthesizeRowsFinishing<KeepLanes, Lanes...>(plane, stride, width, height, buffers, bank, KeepLanes{});
 }
 
 // ---- Columns ----
@@ -534,18 +559,6 @@ int sweepTiles(float* plane, int stride, int x, int width, const TileStep& step)
     }
     return x;
 }
-
-// Leaves a coefficient as it is.
-struct KeepLanes {
-    template <class V>
-    struct Rule {
-        [[gnu::always_inline]] typename V::Reg operator()(typename V::Reg v) const { return v; }
-    };
-    template <class V>
-    Rule<V> forLanes() const {
-        return {};
-    }
-};
 
 // The analysis of columns from .. to - 1 over tiles of each lane type in turn,
 // widest first (the last type should be one lane wide so that every column is

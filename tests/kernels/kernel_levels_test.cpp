@@ -65,6 +65,7 @@ TEST_P(RequestedLevel, IsChosenWithItsOwnKernels) {
     EXPECT_NE(kernels.samples->store8, reference.samples->store8);
     EXPECT_NE(kernels.samples->store16, reference.samples->store16);
     EXPECT_NE(kernels.samples->clamp, reference.samples->clamp);
+    EXPECT_NE(kernels.samples->synthesizeRowsClamping, reference.samples->synthesizeRowsClamping);
     EXPECT_NE(kernels.wavelet->analyzeRow, reference.wavelet->analyzeRow);
     EXPECT_NE(kernels.wavelet->synthesizeRow, reference.wavelet->synthesizeRow);
 }

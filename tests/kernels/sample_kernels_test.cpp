@@ -99,6 +99,26 @@ TEST_P(SampleLoadStore, ClampMatchesThePortableClamp) {
     }
 }
 
+// The float pipeline's last row pass with its clamp, on rows in the level's own order.
+TEST_P(SampleLoadStore, ClampingRowSynthesisMatchesSynthesisThenClamp) {
+    const KernelBank bank;
+    for (const int width : WIDTHS) {
+        const int height = 9;
+        const int stride = width + 3;
+        GuardedPlane<float> expected(width, height, stride);
+        expected.fill([&] { return randomCoefficient(random) / 200.0f; });
+        GuardedPlane<float> actual = expected;
+        putInBandOrder(actual, width, height);
+        ExactLineBuffers portableLines(width);
+        ExactLineBuffers checkedLines(width);
+        portable().samples->synthesizeRowsClamping(expected.data(), stride, width, height, -0.5f, 0.5f,
+                                                   portableLines.view(), bank.view());
+        checked().samples->synthesizeRowsClamping(actual.data(), stride, width, height, -0.5f, 0.5f,
+                                                  checkedLines.view(), bank.view());
+        ASSERT_TRUE(sameBits(expected, actual)) << "width " << width;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, SampleLoadStore, testing::ValuesIn(CHECKED_LEVELS), levelTestName);
 
 }  // namespace

@@ -21,6 +21,9 @@ struct Avx2Lanes {
     static Reg mul(Reg a, Reg b) { return _mm256_mul_ps(a, b); }
     static Reg div(Reg a, Reg b) { return _mm256_div_ps(a, b); }
     static Reg abs(Reg v) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v); }
+    // a > b ? a : b and a < b ? a : b, so b for NaN.
+    static Reg max(Reg a, Reg b) { return _mm256_max_ps(a, b); }
+    static Reg min(Reg a, Reg b) { return _mm256_min_ps(a, b); }
 
     // Masks: all ones where the ordered comparison holds, so NaN gives false.
     static Reg lessEqual(Reg a, Reg b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
@@ -60,6 +63,8 @@ struct Avx2HalfLanes {
     static Reg mul(Reg a, Reg b) { return _mm_mul_ps(a, b); }
     static Reg div(Reg a, Reg b) { return _mm_div_ps(a, b); }
     static Reg abs(Reg v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+    static Reg max(Reg a, Reg b) { return _mm_max_ps(a, b); }
+    static Reg min(Reg a, Reg b) { return _mm_min_ps(a, b); }
     static Reg lessEqual(Reg a, Reg b) { return _mm_cmp_ps(a, b, _CMP_LE_OQ); }
     static Reg less(Reg a, Reg b) { return _mm_cmp_ps(a, b, _CMP_LT_OQ); }
     static Reg greater(Reg a, Reg b) { return _mm_cmp_ps(a, b, _CMP_GT_OQ); }

@@ -20,6 +20,9 @@ struct Sse2Lanes {
     static Reg mul(Reg a, Reg b) { return _mm_mul_ps(a, b); }
     static Reg div(Reg a, Reg b) { return _mm_div_ps(a, b); }
     static Reg abs(Reg v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+    // a > b ? a : b and a < b ? a : b, so b for NaN.
+    static Reg max(Reg a, Reg b) { return _mm_max_ps(a, b); }
+    static Reg min(Reg a, Reg b) { return _mm_min_ps(a, b); }
 
     // Masks: all ones where the ordered comparison holds, so NaN gives false.
     static Reg lessEqual(Reg a, Reg b) { return _mm_cmple_ps(a, b); }

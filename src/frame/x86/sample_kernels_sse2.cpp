@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
+#include "lane_passes.h"
 #include "lane_samples.h"
+#include "scalar_lanes.h"
+#include "x86/sse2_lanes.h"
 #include "x86/x86_sample_kernels.h"
 
 namespace hushlet {
@@ -68,8 +71,13 @@ void clamp(float* plane, int stride, int width, int height, float low, float hig
     });
 }
 
+void synthesizeRowsClamping(float* plane, int stride, int width, int height, float low, float high,
+                            const TransformBuffers& buffers, const FilterBank& bank) {
+    synthesizeRowsFinishing<ClampLanes, Sse2Lanes, ScalarLanes>(plane, stride, width, height, buffers, bank, ClampLanes{low, high});
+}
+
 }  // namespace
 
-constinit const SampleKernels SSE2_SAMPLE_KERNELS = {load8, load16, store8, store16, clamp};
+constinit const SampleKernels SSE2_SAMPLE_KERNELS = {load8, load16, store8, store16, clamp, synthesizeRowsClamping};
 
 }  // namespace hushlet
