@@ -381,6 +381,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     ehost::CoreOptions options;
     options.threads = 2;
     options.forceVersion3Entry = data.ConsumeBool();
+    options.strideAlignment = 32 << data.ConsumeIntegralInRange(0, 2);
     vs3::VSCore* core = ehost::createCore(options);
     std::string loadError;
     if (!ehost::loadPlugin(core, HUSHLET_PLUGIN_PATH, &loadError)) {
