@@ -65,9 +65,14 @@ struct GarroteRule {
           k(V::broadcast(shrinkConstants(threshold, percent).garroteK)) {}
     [[gnu::always_inline]] typename V::Reg operator()(typename V::Reg v) const {
         const typename V::Reg magnitude = V::abs(v);
+        const auto small = V::lessEqual(magnitude, limit);
+        // Most coefficients are small: a vector of only small ones needs no division.
+        if (V::allTrue(small)) {
+            return V::mul(v, factor);
+        }
         const typename V::Reg m = V::mul(magnitude, magnitude);
         const typename V::Reg large = V::mul(v, V::div(V::sub(m, k), m));
-        return V::select(V::lessEqual(magnitude, limit), V::mul(v, factor), large);
+        return V::select(small, V::mul(v, factor), large);
     }
 };
 

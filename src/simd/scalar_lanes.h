@@ -26,6 +26,7 @@ struct ScalarLanes {
     static bool less(Reg a, Reg b) { return a < b; }
     static bool greater(Reg a, Reg b) { return a > b; }
     static Reg select(bool mask, Reg ifTrue, Reg ifFalse) { return mask ? ifTrue : ifFalse; }
+    static bool allTrue(bool mask) { return mask; }
     static void deinterleave(const float* p, Reg& even, Reg& odd) {
         even = p[0];
         odd = p[1];

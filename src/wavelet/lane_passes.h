@@ -227,17 +227,15 @@ void analyzeSplitRow(float* out, int n, const SplitRow& split, const AnalysisTap
     }
 }
 
-// Row of n coefficients into its two bands, with the band mirrors of synthesizeLine.
-template <class V>
-void splitBands(const float* row, int n, const SplitRow& split) {
+// The band mirrors of synthesizeLine around the two bands of a split row of n
+// coefficients: the kinds of mirror that a whole-sample mirror of the line
+// becomes in each band.
+inline void mirrorBands(int n, const SplitRow& split) {
     const int lowSize = (n + 1) >> 1;
     const int highSize = n >> 1;
     const bool odd = (n & 1) != 0;
     float* a = split.first;
     float* d = split.second;
-    std::memcpy(a, row, sizeof(float) * static_cast<std::size_t>(lowSize));
-    std::memcpy(d, row + lowSize, sizeof(float) * static_cast<std::size_t>(highSize));
-    // The kinds of mirror that a whole-sample mirror of the line becomes in each band.
     a[-1] = a[1];
     for (int k = lowSize; k <= lowSize + 1; ++k) {
         a[k] = a[mirrorPosition(k, lowSize, false, !odd)];
@@ -247,6 +245,15 @@ void splitBands(const float* row, int n, const SplitRow& split) {
     for (int k = highSize; k <= lowSize + 1; ++k) {
         d[k] = d[mirrorPosition(k, highSize, true, odd)];
     }
+}
+
+// Row of n coefficients into its two bands, with their mirrors.
+template <class V>
+void splitBands(const float* row, int n, const SplitRow& split) {
+    const int lowSize = (n + 1) >> 1;
+    std::memcpy(split.first, row, sizeof(float) * static_cast<std::size_t>(lowSize));
+    std::memcpy(split.second, row + lowSize, sizeof(float) * static_cast<std::size_t>(n >> 1));
+    mirrorBands(n, split);
 }
 
 // The n samples rebuilt from split bands, into out. The last vector pair may
@@ -511,14 +518,15 @@ struct TileSynthesis {
 };
 
 // The last inverse level of a plane whose rows then leave it: the column
-// synthesis computes each pair of natural rows across the whole width into
-// tempOut and temp2, where they are synthesised along the row and given away, so
-// the plane is only read, from top to bottom.
+// synthesis computes each pair of natural rows across the whole width straight
+// into the two bands of a split row in tempOut and temp2, where they are
+// synthesised along the row into tempIn and given away, so the plane is only
+// read, from top to bottom.
 template <class V, class... Narrower>
 void synthesizeLevelGivingRowsWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
                                    const FilterBank& bank, RowSink sink, void* context) {
     if constexpr (sizeof...(Narrower) > 0) {
-        if (width < V::COUNT) {
+        if (width < 2 * V::COUNT) {
             synthesizeLevelGivingRowsWith<Narrower...>(plane, stride, width, height, buffers, bank, sink, context);
             return;
         }
@@ -528,20 +536,30 @@ void synthesizeLevelGivingRowsWith(float* plane, int stride, int width, int heig
     TileSynthesis<V> pair{rows, height, taps, {}};
     const int lowSize = (height + 1) >> 1;
     const int highSize = height >> 1;
-    for (int m = 0; m < lowSize; ++m) {
-        pair.prepare(m);
-        forEachVector<V>(width, [&](int x) __attribute__((always_inline)) {
+    const int lowWidth = (width + 1) >> 1;
+    const SplitRow evenRow(buffers.tempOut, width);
+    const SplitRow oddRow(buffers.temp2, width);
+    // Columns first .. first + count - 1 into band from its start.
+    const auto columns = [&](int m, int first, int count, float* evenBand, float* oddBand) {
+        forEachVector<V>(count, [&](int x) __attribute__((always_inline)) {
             typename V::Reg even;
             typename V::Reg odd;
-            pair(m, x, even, odd);
-            V::store(buffers.tempOut + x, even);
-            V::store(buffers.temp2 + x, odd);
+            pair(m, first + x, even, odd);
+            V::store(evenBand + x, even);
+            V::store(oddBand + x, odd);
         });
-        synthesizeRowWith<V, Narrower...>(buffers.tempOut, buffers.tempOut, width, buffers, bank);
-        sink(context, 2 * m, buffers.tempOut);
+    };
+    for (int m = 0; m < lowSize; ++m) {
+        pair.prepare(m);
+        columns(m, 0, lowWidth, evenRow.first, oddRow.first);
+        columns(m, lowWidth, width >> 1, evenRow.second, oddRow.second);
+        mirrorBands(width, evenRow);
+        synthesizeSplitBands<V>(buffers.tempIn, width, evenRow, taps);
+        sink(context, 2 * m, buffers.tempIn);
         if (m < highSize) {
-            synthesizeRowWith<V, Narrower...>(buffers.temp2, buffers.temp2, width, buffers, bank);
-            sink(context, 2 * m + 1, buffers.temp2);
+            mirrorBands(width, oddRow);
+            synthesizeSplitBands<V>(buffers.tempIn, width, oddRow, taps);
+            sink(context, 2 * m + 1, buffers.tempIn);
         }
     }
 }

@@ -23,8 +23,9 @@ struct PlaneCase {
 };
 
 // Odd and even sizes; the smallest plane; levels down to the smallest regions.
-constexpr PlaneCase PLANES[] = {{5, 5, 1},    {6, 9, 1},    {97, 61, 1}, {97, 61, 2},
-                                {97, 61, 4},  {160, 90, 3}, {128, 72, 5}, {45, 83, 3}};
+// Widths below two vectors of each lane type, for the narrower lanes' paths.
+constexpr PlaneCase PLANES[] = {{5, 5, 1},   {6, 9, 1},    {12, 7, 1},   {97, 61, 1}, {97, 61, 2},
+                                {97, 61, 4}, {160, 90, 3}, {128, 72, 5}, {45, 83, 3}};
 
 // A frame's working set for one plane, released with it.
 struct PlaneWorkingSet {

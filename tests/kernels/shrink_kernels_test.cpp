@@ -54,6 +54,10 @@ TEST_P(ShrinkRules, MatchThePortableRulesBitForBit) {
             const int stride = width + 5;
             GuardedPlane<float> input(width, height, stride);
             input.fill([&] { return randomAround(random, setting.threshold); });
+            // Rows of small coefficients only, as most of a real plane is.
+            for (int x = 0; x < width; ++x) {
+                input.at(x, height - 1) = std::uniform_real_distribution<float>(-1.0f, 1.0f)(random) * setting.threshold;
+            }
             for (int method = 0; method < 3; ++method) {
                 GuardedPlane<float> expected = input;
                 GuardedPlane<float> actual = input;

@@ -30,6 +30,7 @@ struct Avx2Lanes {
     static Reg less(Reg a, Reg b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
     static Reg greater(Reg a, Reg b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
     static Reg select(Reg mask, Reg ifTrue, Reg ifFalse) { return _mm256_blendv_ps(ifFalse, ifTrue, mask); }
+    static bool allTrue(Reg mask) { return _mm256_movemask_ps(mask) == 0xFF; }
 
     // p[0], p[2], ... into even and p[1], p[3], ... into odd, from 2 * COUNT floats.
     static void deinterleave(const float* p, Reg& even, Reg& odd) {
@@ -69,6 +70,7 @@ struct Avx2HalfLanes {
     static Reg less(Reg a, Reg b) { return _mm_cmp_ps(a, b, _CMP_LT_OQ); }
     static Reg greater(Reg a, Reg b) { return _mm_cmp_ps(a, b, _CMP_GT_OQ); }
     static Reg select(Reg mask, Reg ifTrue, Reg ifFalse) { return _mm_blendv_ps(ifFalse, ifTrue, mask); }
+    static bool allTrue(Reg mask) { return _mm_movemask_ps(mask) == 0xF; }
     static void deinterleave(const float* p, Reg& even, Reg& odd) {
         const Reg a = _mm_loadu_ps(p);
         const Reg b = _mm_loadu_ps(p + 4);

@@ -31,6 +31,7 @@ struct Sse2Lanes {
     static Reg select(Reg mask, Reg ifTrue, Reg ifFalse) {
         return _mm_or_ps(_mm_and_ps(mask, ifTrue), _mm_andnot_ps(mask, ifFalse));
     }
+    static bool allTrue(Reg mask) { return _mm_movemask_ps(mask) == 0xF; }
 
     // p[0], p[2], ... into even and p[1], p[3], ... into odd, from 2 * COUNT floats.
     static void deinterleave(const float* p, Reg& even, Reg& odd) {
