@@ -3,8 +3,10 @@
 // into tiles, adds Gaussian noise of standard deviation 5, 10 and 20 (8-bit
 // steps, fixed seeds), runs the filter through the embedded host over a sweep of
 // thresholds for each rule and strength, and prints per noise level the best
-// threshold and PSNR beside what auto gives, and the factor this run suggests.
-// Run by hand (tools/sweep-auto-threshold.sh fetches the photographs).
+// threshold and PSNR beside what auto gives; then the factor on the least-risk
+// threshold that this run suggests, and what the best fixed multiple of the
+// noise estimate would lose instead. Run by hand: tools/sweep-auto-threshold.sh
+// fetches the photographs.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -213,6 +215,7 @@ void sweepRule(int method, double percent, const std::vector<PhotoTile>& tiles, 
                 autoThresholdFactor(method, percent), calibration.factor, calibration.meanLoss, calibration.worstLoss);
     std::printf("  sigma | noisy dB | best t/sigma, median (least .. most) | best dB | auto t/sigma | auto dB "
                 "| loss mean | over %.1f | loss worst (tile)\n", TARGET_LOSS[method]);
+    std::vector<std::string> overTarget;  // by noise level, the tiles' names
     for (size_t s = 0; s < sets.size(); ++s) {
         const NoisySet& set = sets[s];
         std::vector<double> bestFactors;
@@ -241,6 +244,15 @@ void sweepRule(int method, double percent, const std::vector<PhotoTile>& tiles, 
                     set.sigma, mean(set.noisyPsnr), median(bestFactors), least(bestFactors), most(bestFactors), "",
                     mean(bestPsnr), mean(autoFactors), mean(autoPsnr), mean(losses), over, tiles.size(),
                     losses[worst], tiles[worst].name.c_str());
+        overTarget.emplace_back();
+        for (size_t tile = 0; tile < tiles.size(); ++tile) {
+            if (losses[tile] > TARGET_LOSS[method])
+                overTarget.back() += (overTarget.back().empty() ? "" : ", ") + tiles[tile].name;
+        }
+    }
+    for (size_t s = 0; s < sets.size(); ++s) {
+        if (!overTarget[s].empty())
+            std::printf("  over %.1f dB at sigma %d: %s\n", TARGET_LOSS[method], sets[s].sigma, overTarget[s].c_str());
     }
     std::fflush(stdout);
 }
