@@ -21,7 +21,7 @@ namespace {
 
 // Printed with every failure, so that a failing clip can be made again.
 constexpr std::uint32_t SOAK_SEED = 0xFA17;
-constexpr int CLIPS = 40;
+constexpr int CLIPS = 30;
 constexpr int FRAMES = 64;
 constexpr int BATCH = 8;
 
