@@ -7,6 +7,7 @@
 
 #include "hushlet_data.h"
 #include "plane_denoise.h"
+#include "selected_planes.h"
 #include "working_set.h"
 
 namespace hushlet {
@@ -15,19 +16,12 @@ template <class Sample, class Api>
 void denoisePlanesInteger(const typename Api::Frame* src, typename Api::Frame* dst, const WorkingSet& set,
                           const HushletData<Api>& data, const typename Api::Table* vsapi) {
     const DenoiseParameters parameters = denoiseParameters(data);
-    const int numPlanes = Api::format(*data.vi)->numPlanes;
-    for (int i = 0; i < numPlanes; ++i) {
-        if (!data.process[i]) {
-            continue;
-        }
-        const int width = vsapi->getFrameWidth(src, i);
-        const int height = vsapi->getFrameHeight(src, i);
-        // The destination has the source's geometry and is addressed with its stride.
-        const int stride = Api::stride(src, i, vsapi) / static_cast<int>(sizeof(Sample));
-        const auto* source = reinterpret_cast<const Sample*>(vsapi->getReadPtr(src, i));
-        auto* destination = reinterpret_cast<Sample*>(vsapi->getWritePtr(dst, i));
-        denoiseSamples(source, destination, stride, width, height, data.peak, parameters, set);
-    }
+    forEachSelectedPlane<Sample>(src, dst, data, vsapi,
+                                 [&](int, const Sample* source, Sample* destination, int stride, int width,
+                                     int height) {
+                                     denoiseSamples(source, destination, stride, width, height, data.peak,
+                                                    parameters, set);
+                                 });
 }
 
 template <class Api>
