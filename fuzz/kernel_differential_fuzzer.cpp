@@ -1,16 +1,15 @@
 // Every instruction-set level of the kernels against the portable path on one
-// random plane: its size, stride, sample type, method, levels, threshold, percent
-// and samples (for float planes also NaN, infinities, denormals and values far out
-// of range) come from the input. The frame pipeline's steps (load, transform,
-// shrink, rebuild, and store or clamp) must give the same bits at every level (a
-// NaN may differ from another NaN only in its payload), and nothing around the
-// plane may change. The line buffers are of exactly the size the kernels may use,
-// so AddressSanitizer sees any step past them.
+// random plane: its size, stride, sample type, method, levels, threshold, percent,
+// bounds and samples (for float planes also NaN, infinities, denormals and values
+// far out of range) come from the input. Each level runs the plane entry points
+// the pipelines run, and must give the same bits as the portable path; nothing
+// around the plane may change, and the source stays as it was. The line buffers
+// are of exactly the size the kernels may use, so AddressSanitizer sees any step
+// past them.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +19,6 @@
 #include <vector>
 
 #include "filter_bank.h"
-#include "float_clamp.h"
 #include "kernels.h"
 #include "line_buffer.h"
 #include "plane_denoise.h"
@@ -148,23 +146,11 @@ void checkGuard(const PlaneCase& c, const GuardedPlane<T>& buffer, std::uint32_t
     }
 }
 
-// Same bits, except that two NaNs may differ in their payloads.
-bool sameFloat(float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (std::isnan(a) && std::isnan(b));
-}
-
 template <class T>
 void compare(const PlaneCase& c, const GuardedPlane<T>& expected, const GuardedPlane<T>& actual, const char* what,
              SimdLevel level) {
     for (std::size_t i = 0; i < expected.storage.size(); ++i) {
-        const bool same = [&] {
-            if constexpr (sizeof(T) == 4) {
-                return sameFloat(expected.storage[i], actual.storage[i]);
-            } else {
-                return expected.storage[i] == actual.storage[i];
-            }
-        }();
-        if (!same) {
+        if (std::memcmp(&expected.storage[i], &actual.storage[i], sizeof(T)) != 0) {
             const long offset = static_cast<long>(i) - GUARD;
             fail(std::string(simdLevelName(level)) + " differs from the portable path in the " + what + " at x " +
                  std::to_string(offset % c.stride) + ", y " + std::to_string(offset / c.stride) + " of a " +
@@ -196,27 +182,56 @@ struct ExactWorkingSet {
     std::vector<std::vector<int>> tables;
 };
 
+// What a level made of the plane: the float plane (the source's copy, denoised in
+// place) or the stored samples, and the integer pipelines' working plane.
 struct Outcome {
-    GuardedPlane<float> plane;           // float planes: denoised in place; integer: the working plane
-    GuardedPlane<std::uint16_t> words;   // 9 to 16 bits: the stored plane
-    GuardedPlane<std::uint8_t> bytes;    // 8 bits: the stored plane
+    GuardedPlane<float> floats;
+    GuardedPlane<std::uint16_t> words;
+    GuardedPlane<std::uint8_t> bytes;
+    GuardedPlane<float> block;
 };
 
-template <class Sample>
-void runInteger(const Kernels& kernels, const PlaneCase& c, const DenoiseParameters& parameters,
-                const GuardedPlane<Sample>& source, Outcome& outcome) {
+struct Source {
+    GuardedPlane<float> floats;
+    GuardedPlane<std::uint16_t> words;
+    GuardedPlane<std::uint8_t> bytes;
+};
+
+Outcome runLevel(SimdLevel level, const PlaneCase& c, const Bank& bank, const Source& source, float low, float high) {
+    const Kernels& kernels = kernelsFor(level);
+    const DenoiseParameters parameters{{bank.decompLow, bank.decompHigh, bank.reconLow, bank.reconHigh},
+                                       c.threshold,
+                                       c.percent,
+                                       c.method,
+                                       c.nsteps,
+                                       &kernels};
+    // The float plane starts as the frame's copy of the source; the others as guard.
+    Outcome outcome{c.type == SampleType::Float ? source.floats : GuardedPlane<float>(c.stride, c.height, FLOAT_GUARD),
+                    GuardedPlane<std::uint16_t>(c.stride, c.height, INTEGER_GUARD),
+                    GuardedPlane<std::uint8_t>(c.stride, c.height, INTEGER_GUARD),
+                    GuardedPlane<float>(c.stride, c.height, FLOAT_GUARD)};
     ExactWorkingSet set(c);
-    GuardedPlane<Sample>& destination = [&]() -> GuardedPlane<Sample>& {
-        if constexpr (sizeof(Sample) == 1) {
-            return outcome.bytes;
-        } else {
-            return outcome.words;
-        }
-    }();
-    const int peak = (1 << c.bits) - 1;
-    loadPlane(*kernels.samples, source.storage.data() + GUARD, c.stride, c.width, c.height, outcome.plane.plane());
-    denoisePlane(outcome.plane.plane(), c.stride, c.width, c.height, parameters, set.view(outcome.plane.plane()));
-    storePlane(*kernels.samples, outcome.plane.plane(), c.stride, c.width, c.height, peak, destination.plane());
+    const int peak = c.type == SampleType::Float ? 0 : (1 << c.bits) - 1;
+    const auto sourcePlane = [](const auto& plane) { return plane.storage.data() + GUARD; };
+    switch (c.type) {
+        case SampleType::Float:
+            denoiseFloatPlane(sourcePlane(source.floats), outcome.floats.plane(), c.stride, c.width, c.height, low, high,
+                              parameters, set.view(nullptr));
+            break;
+        case SampleType::Word:
+            denoiseSamples(sourcePlane(source.words), outcome.words.plane(), c.stride, c.width, c.height, peak,
+                           parameters, set.view(outcome.block.plane()));
+            break;
+        case SampleType::Byte:
+            denoiseSamples(sourcePlane(source.bytes), outcome.bytes.plane(), c.stride, c.width, c.height, peak,
+                           parameters, set.view(outcome.block.plane()));
+            break;
+    }
+    checkGuard(c, outcome.floats, FLOAT_GUARD, "float plane", level);
+    checkGuard(c, outcome.words, INTEGER_GUARD, "stored plane", level);
+    checkGuard(c, outcome.bytes, INTEGER_GUARD, "stored plane", level);
+    checkGuard(c, outcome.block, FLOAT_GUARD, "working plane", level);
+    return outcome;
 }
 
 }  // namespace
@@ -224,66 +239,41 @@ void runInteger(const Kernels& kernels, const PlaneCase& c, const DenoiseParamet
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
     const PlaneCase c = consumeCase(data);
+    // A luma or RGB plane's bounds, or a chroma plane's.
+    const bool chroma = data.ConsumeBool();
+    const float low = chroma ? -0.5f : 0.0f;
+    const float high = chroma ? 0.5f : 1.0f;
     const Bank bank;
 
-    GuardedPlane<float> floats(c.stride, c.height, FLOAT_GUARD);
-    GuardedPlane<std::uint16_t> words(c.stride, c.height, INTEGER_GUARD);
-    GuardedPlane<std::uint8_t> bytes8(c.stride, c.height, INTEGER_GUARD);
+    Source source{GuardedPlane<float>(c.stride, c.height, FLOAT_GUARD),
+                  GuardedPlane<std::uint16_t>(c.stride, c.height, INTEGER_GUARD),
+                  GuardedPlane<std::uint8_t>(c.stride, c.height, INTEGER_GUARD)};
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
             const std::size_t at = static_cast<std::size_t>(GUARD + y * c.stride + x);
             if (c.type == SampleType::Float) {
-                floats.storage[at] = consumeFloatSample(data);
+                source.floats.storage[at] = consumeFloatSample(data);
             } else if (c.type == SampleType::Word) {
-                words.storage[at] = data.ConsumeIntegral<std::uint16_t>();
+                source.words.storage[at] = data.ConsumeIntegral<std::uint16_t>();
             } else {
-                bytes8.storage[at] = data.ConsumeIntegral<std::uint8_t>();
+                source.bytes.storage[at] = data.ConsumeIntegral<std::uint8_t>();
             }
         }
     }
+    const Source original = source;
 
-    const auto run = [&](SimdLevel level) {
-        const Kernels& kernels = kernelsFor(level);
-        const DenoiseParameters parameters{{bank.decompLow, bank.decompHigh, bank.reconLow, bank.reconHigh},
-                                           c.threshold,
-                                           c.percent,
-                                           c.method,
-                                           c.nsteps,
-                                           &kernels};
-        Outcome outcome{c.type == SampleType::Float ? floats : GuardedPlane<float>(c.stride, c.height, FLOAT_GUARD),
-                        GuardedPlane<std::uint16_t>(c.stride, c.height, INTEGER_GUARD),
-                        GuardedPlane<std::uint8_t>(c.stride, c.height, INTEGER_GUARD)};
-        if (c.type == SampleType::Float) {
-            ExactWorkingSet set(c);
-            denoisePlane(outcome.plane.plane(), c.stride, c.width, c.height, parameters, set.view(nullptr));
-        } else if (c.type == SampleType::Word) {
-            runInteger(kernels, c, parameters, words, outcome);
-        } else {
-            runInteger(kernels, c, parameters, bytes8, outcome);
-        }
-        checkGuard(c, outcome.plane, FLOAT_GUARD, "float plane", level);
-        checkGuard(c, outcome.words, INTEGER_GUARD, "stored plane", level);
-        checkGuard(c, outcome.bytes, INTEGER_GUARD, "stored plane", level);
-        return outcome;
-    };
-
-    const Outcome portable = run(SimdLevel::Portable);
+    const Outcome portable = runLevel(SimdLevel::Portable, c, bank, source, low, high);
     for (const SimdLevel level : SIMD_LEVELS) {
         if (level == SimdLevel::Portable || !simdLevelAvailable(level)) {
             continue;
         }
-        Outcome checked = run(level);
-        compare(c, portable.plane, checked.plane, c.type == SampleType::Float ? "denoised plane" : "working plane",
-                level);
+        const Outcome checked = runLevel(level, c, bank, source, low, high);
+        compare(c, portable.floats, checked.floats, "float plane", level);
         compare(c, portable.words, checked.words, "stored plane", level);
         compare(c, portable.bytes, checked.bytes, "stored plane", level);
-        if (c.type == SampleType::Float) {
-            // The pipeline's last step: after it, no NaN is left and the bits must agree exactly.
-            GuardedPlane<float> expected = portable.plane;
-            clampPlane(expected.plane(), c.stride, c.width, c.height, -0.5f, 0.5f);
-            clampPlane(checked.plane.plane(), c.stride, c.width, c.height, -0.5f, 0.5f);
-            compare(c, expected, checked.plane, "clamped plane", level);
-        }
+        compare(c, original.floats, source.floats, "source plane", level);
+        compare(c, original.words, source.words, "source plane", level);
+        compare(c, original.bytes, source.bytes, "source plane", level);
     }
     return 0;
 }
