@@ -20,19 +20,13 @@
 #include <vector>
 
 #include "embedded_host.h"
+#include "mix_hash.h"
+#include "filter_messages.h"
 
 namespace {
 
-constexpr const char* THRESHOLD_MESSAGE = "Hushlet: threshold must be greater than 0.0";
-constexpr const char* METHOD_MESSAGE = "Hushlet: method must be set to 0, 1 or 2";
-constexpr const char* NSTEPS_MESSAGE = "Hushlet: nsteps must be greater than or equal to 1";
-constexpr const char* PERCENT_MESSAGE = "Hushlet: percent must be between 0.0 and 100.0 (inclusive)";
-constexpr const char* FORMAT_MESSAGE =
-    "Hushlet: only constant format 8-16 bits integer and 32 bits float input supported";
-constexpr const char* RANGE_MESSAGE = "Hushlet: plane index out of range";
-constexpr const char* TWICE_MESSAGE = "Hushlet: plane specified twice";
-constexpr const char* WIDTH_MESSAGE = "Hushlet: the plane's width must be greater than 4";
-constexpr const char* HEIGHT_MESSAGE = "Hushlet: the plane's height must be greater than 4";
+using namespace hushlet_test;
+
 
 // Frames are made only of clips this small; larger ones are created and dropped.
 constexpr int FRAME_SIDE_LIMIT = 48;
@@ -165,15 +159,6 @@ Clip consumeClip(FuzzedDataProvider& data, const vs3::VSAPI* api, vs3::VSCore* c
         }
     }
     return clip;
-}
-
-std::uint32_t mix(std::uint32_t value) {
-    value ^= value >> 16;
-    value *= 0x7feb352dU;
-    value ^= value >> 15;
-    value *= 0x846ca68bU;
-    value ^= value >> 16;
-    return value;
 }
 
 // Samples of the whole range of the storage, and for float clips also NaN,

@@ -9,6 +9,12 @@ namespace hushlet {
 
 inline constexpr int MAX_PLANES = 3;
 
+// The values of the optional arguments a script leaves out.
+inline constexpr float DEFAULT_THRESHOLD = 2.0f;
+inline constexpr int DEFAULT_METHOD = 2;
+inline constexpr int DEFAULT_NSTEPS = 6;
+inline constexpr float DEFAULT_PERCENT = 85.0f;
+
 // The four scalar arguments as read, after narrowing, before any check.
 struct ScalarArguments {
     float threshold;

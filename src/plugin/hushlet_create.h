@@ -11,11 +11,6 @@
 
 namespace hushlet {
 
-inline constexpr float DEFAULT_THRESHOLD = 2.0f;
-inline constexpr int DEFAULT_METHOD = 2;
-inline constexpr int DEFAULT_NSTEPS = 6;
-inline constexpr float DEFAULT_PERCENT = 85.0f;
-
 template <class Api>
 float readFloatArgument(const typename Api::Map* in, const char* key, float fallback,
                         const typename Api::Table* vsapi) {

@@ -15,11 +15,6 @@ namespace hushlet::tool {
 
 namespace {
 
-// The filter's own defaults, for arguments not given.
-constexpr int64_t DEFAULT_METHOD = 2;
-constexpr double DEFAULT_PERCENT = 85.0;
-constexpr int64_t DEFAULT_NSTEPS = 6;
-
 // Thresholds tried, up to this many times the noisiest plane's deviation.
 constexpr double CANDIDATE_RANGE = 10.0;
 constexpr int CANDIDATE_STEPS = 1000;

@@ -7,22 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "filter_messages.h"
 #include "plugin_host.h"
 #include "test_clips.h"
 
 namespace hushlet_test {
 namespace {
 
-constexpr const char* THRESHOLD_MESSAGE = "Hushlet: threshold must be greater than 0.0";
-constexpr const char* METHOD_MESSAGE = "Hushlet: method must be set to 0, 1 or 2";
-constexpr const char* NSTEPS_MESSAGE = "Hushlet: nsteps must be greater than or equal to 1";
-constexpr const char* PERCENT_MESSAGE = "Hushlet: percent must be between 0.0 and 100.0 (inclusive)";
-constexpr const char* FORMAT_MESSAGE =
-    "Hushlet: only constant format 8-16 bits integer and 32 bits float input supported";
-constexpr const char* RANGE_MESSAGE = "Hushlet: plane index out of range";
-constexpr const char* TWICE_MESSAGE = "Hushlet: plane specified twice";
-constexpr const char* WIDTH_MESSAGE = "Hushlet: the plane's width must be greater than 4";
-constexpr const char* HEIGHT_MESSAGE = "Hushlet: the plane's height must be greater than 4";
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 

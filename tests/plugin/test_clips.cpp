@@ -1,5 +1,7 @@
 #include "test_clips.h"
 
+#include "mix_hash.h"
+
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -8,15 +10,6 @@
 namespace hushlet_test {
 
 namespace {
-
-std::uint32_t mix(std::uint32_t value) {
-    value ^= value >> 16;
-    value *= 0x7feb352dU;
-    value ^= value >> 15;
-    value *= 0x846ca68bU;
-    value ^= value >> 16;
-    return value;
-}
 
 // A gradient, a ripple and noise: something with structure for the transform and
 // noise for the shrinkage, in 0..1.
