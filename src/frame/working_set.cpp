@@ -31,6 +31,11 @@ const char* allocateWorkingSet(const WorkingSetSizes& sizes, WorkingSet& set) {
     if (!set.tempIn || !set.tempOut || !set.temp2) {
         return "Hushlet: malloc failure (tempIn/tempOut/temp2)";
     }
+    // The extension of a short line copies pad elements that no step has written
+    // yet (their values are never used); start them defined.
+    for (float* line : {set.tempIn, set.tempOut, set.temp2}) {
+        std::fill_n(line, sizes.lineFloats, 0.0f);
+    }
 
     const auto levels = static_cast<std::size_t>(sizes.nsteps);
     set.lowWidths = allocateArray<int>(levels);
