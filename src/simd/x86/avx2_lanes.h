@@ -1,9 +1,10 @@
-// Eight float lanes in AVX registers, and four in their lower halves for the
-// columns left over at the right of a column pass and for short rows. Include only from files compiled
-// for AVX2; internal linkage keeps each file's copy to itself.
+// Eight float lanes in AVX registers, and four for what is left over. Include only
+// from files compiled for AVX2; internal linkage keeps each file's copy to itself.
 #pragma once
 
 #include <immintrin.h>
+
+#include "x86/sse2_lanes.h"
 
 namespace hushlet {
 namespace {
@@ -51,37 +52,9 @@ struct Avx2Lanes {
     }
 };
 
-struct Avx2HalfLanes {
-    using Reg = __m128;
-    static constexpr int COUNT = 4;
-
-    static Reg load(const float* p) { return _mm_loadu_ps(p); }
-    static void store(float* p, Reg v) { _mm_storeu_ps(p, v); }
-    static Reg broadcast(float v) { return _mm_set1_ps(v); }
-    static Reg zero() { return _mm_setzero_ps(); }
-    static Reg add(Reg a, Reg b) { return _mm_add_ps(a, b); }
-    static Reg sub(Reg a, Reg b) { return _mm_sub_ps(a, b); }
-    static Reg mul(Reg a, Reg b) { return _mm_mul_ps(a, b); }
-    static Reg div(Reg a, Reg b) { return _mm_div_ps(a, b); }
-    static Reg abs(Reg v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
-    static Reg max(Reg a, Reg b) { return _mm_max_ps(a, b); }
-    static Reg min(Reg a, Reg b) { return _mm_min_ps(a, b); }
-    static Reg lessEqual(Reg a, Reg b) { return _mm_cmp_ps(a, b, _CMP_LE_OQ); }
-    static Reg less(Reg a, Reg b) { return _mm_cmp_ps(a, b, _CMP_LT_OQ); }
-    static Reg greater(Reg a, Reg b) { return _mm_cmp_ps(a, b, _CMP_GT_OQ); }
-    static Reg select(Reg mask, Reg ifTrue, Reg ifFalse) { return _mm_blendv_ps(ifFalse, ifTrue, mask); }
-    static bool allTrue(Reg mask) { return _mm_movemask_ps(mask) == 0xF; }
-    static void deinterleave(const float* p, Reg& even, Reg& odd) {
-        const Reg a = _mm_loadu_ps(p);
-        const Reg b = _mm_loadu_ps(p + 4);
-        even = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-        odd = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-    }
-    static void interleave(Reg even, Reg odd, float* p) {
-        _mm_storeu_ps(p, _mm_unpacklo_ps(even, odd));
-        _mm_storeu_ps(p + 4, _mm_unpackhi_ps(even, odd));
-    }
-};
+// The four-lane type for the columns left over at the right of a column pass and for
+// short rows: the SSE2 one, which an AVX2 file compiles to the same arithmetic.
+using Avx2HalfLanes = Sse2Lanes;
 
 }  // namespace
 }  // namespace hushlet
