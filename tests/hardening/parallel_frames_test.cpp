@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "frame_batch.h"
+#include "mix_hash.h"
 #include "plugin_host.h"
 #include "test_clips.h"
 
@@ -44,15 +45,6 @@ struct Rendezvous {
         met.wait_for(lock, std::chrono::seconds(20), [&] { return reached; });
     }
 };
-
-std::uint32_t mix(std::uint32_t value) {
-    value ^= value >> 15;
-    value *= 0x2c1b3c6dU;
-    value ^= value >> 12;
-    value *= 0x297a2d39U;
-    value ^= value >> 15;
-    return value;
-}
 
 // A ramp with noise on top, different in every frame and plane.
 void fillPlane(const vs3::VSFormat* format, std::uint8_t* bytes, int stride, int width, int height, int n, int plane) {

@@ -14,6 +14,7 @@
 
 #include <jpeglib.h>
 
+#include "jpeg_fixture.h"
 #include "jpeg_reader.h"
 #include "largest_allocation.h"
 #include "png_reader.h"
@@ -25,6 +26,8 @@ namespace {
 
 using hushlet::tool::StillImage;
 using hushlet::tool::ToolError;
+using hushlet::tool::testing::encodeJpeg;
+using hushlet::tool::testing::JpegOptions;
 
 // Far below any of the pictures the headers below declare.
 constexpr std::size_t SMALL_ALLOCATION = 1 << 20;
@@ -38,39 +41,12 @@ StillImage grayPicture(int width, int height, std::uint8_t value) {
     return image;
 }
 
-struct JpegOptions {
-    bool progressive = false;
-    bool optimized = false;  // Huffman tables fitted to the picture: the shortest codes
-};
+// libjpeg's own default quality: the pictures are compressed about as far as is usual.
+constexpr int DEFAULT_JPEG_QUALITY = 75;
 
 std::vector<std::uint8_t> encodeGrayJpeg(const StillImage& image, JpegOptions options) {
-    jpeg_compress_struct encoder{};
-    jpeg_error_mgr errors{};
-    encoder.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&encoder);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&encoder, &buffer, &size);
-    encoder.image_width = static_cast<JDIMENSION>(image.picture.width);
-    encoder.image_height = static_cast<JDIMENSION>(image.picture.height);
-    encoder.input_components = 1;
-    encoder.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&encoder);
-    encoder.optimize_coding = options.optimized ? TRUE : FALSE;
-    if (options.progressive) {
-        jpeg_simple_progression(&encoder);
-    }
-    jpeg_start_compress(&encoder, TRUE);
-    while (encoder.next_scanline < encoder.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(image.picture.samples.data()) +
-                       static_cast<std::size_t>(encoder.next_scanline) * static_cast<std::size_t>(image.picture.width);
-        jpeg_write_scanlines(&encoder, &row, 1);
-    }
-    jpeg_finish_compress(&encoder);
-    std::vector<std::uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&encoder);
-    std::free(buffer);
-    return out;
+    options.quality = DEFAULT_JPEG_QUALITY;
+    return encodeJpeg(image, options);
 }
 
 void putBigEndian(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, int length) {

@@ -14,8 +14,14 @@
 
 namespace hushlet::tool::testing {
 
+struct JpegOptions {
+    int quality = 98;
+    bool progressive = false;
+    bool optimized = false;  // Huffman tables fitted to the picture: the shortest codes
+};
+
 // image: 8-bit gray or RGB, no alpha.
-inline std::vector<uint8_t> encodeJpeg(const StillImage& image) {
+inline std::vector<uint8_t> encodeJpeg(const StillImage& image, JpegOptions options = {}) {
     const int components = countChannels(image);
     const std::vector<uint8_t> pixels = joinChannels(image);
     jpeg_compress_struct encoder{};
@@ -30,7 +36,11 @@ inline std::vector<uint8_t> encodeJpeg(const StillImage& image) {
     encoder.input_components = components;
     encoder.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&encoder);
-    jpeg_set_quality(&encoder, 98, TRUE);
+    jpeg_set_quality(&encoder, options.quality, TRUE);
+    encoder.optimize_coding = options.optimized ? TRUE : FALSE;
+    if (options.progressive) {
+        jpeg_simple_progression(&encoder);
+    }
     jpeg_start_compress(&encoder, TRUE);
     const size_t rowBytes = static_cast<size_t>(image.picture.width) * static_cast<size_t>(components);
     while (encoder.next_scanline < encoder.image_height) {
