@@ -13,14 +13,6 @@ namespace hushlet::bench {
 
 namespace {
 
-struct Bank {
-    Bank() { fillFilterBank(decompLow, decompHigh, reconLow, reconHigh); }
-    float decompLow[DECOMP_LOW_TAPS];
-    float decompHigh[DECOMP_HIGH_TAPS];
-    float reconLow[RECON_LOW_TAPS];
-    float reconHigh[RECON_HIGH_TAPS];
-};
-
 template <class Sample>
 void denoiseIntegerPlane(const BenchPlane& source, BenchPlane& output, const DenoiseParameters& parameters,
                          int peak, const WorkingSet& set) {
@@ -44,8 +36,7 @@ FilterSettings defaultSettings(const FrameFormat& format, int nsteps) {
 
 void denoiseFrame(const BenchFrame& source, BenchFrame& output, const FilterSettings& settings,
                   const Kernels& kernels) {
-    static const Bank bank;
-    const DenoiseParameters parameters{{bank.decompLow, bank.decompHigh, bank.reconLow, bank.reconHigh},
+    const DenoiseParameters parameters{FILTER_BANK_TAPS,
                                        settings.threshold,
                                        settings.percent,
                                        settings.method,

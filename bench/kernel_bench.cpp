@@ -16,15 +16,6 @@ namespace hushlet::bench {
 
 namespace {
 
-struct Bank {
-    Bank() { fillFilterBank(decompLow, decompHigh, reconLow, reconHigh); }
-    FilterBank view() const { return {decompLow, decompHigh, reconLow, reconHigh}; }
-    float decompLow[DECOMP_LOW_TAPS];
-    float decompHigh[DECOMP_HIGH_TAPS];
-    float reconLow[RECON_LOW_TAPS];
-    float reconHigh[RECON_HIGH_TAPS];
-};
-
 struct PlaneSize {
     int width;
     int height;
@@ -58,13 +49,12 @@ void registerPasses(const RunOptions& options, const PlaneSize& size) {
         registerPerLevel(options, "kernel", std::string(pass.name) + "/" + size.name(),
                          [size, pass](benchmark::State& state, SimdLevel level) {
                              const Kernels& kernels = kernelsFor(level);
-                             const Bank bank;
                              const std::size_t lineFloats = lineBufferFloats(size.width, size.height);
                              std::vector<float> tempIn(lineFloats), tempOut(lineFloats), temp2(lineFloats);
                              const TransformBuffers buffers{tempIn.data(), tempOut.data(), temp2.data()};
                              runOnFreshPlane(state, size, [&](float* plane, int stride) {
                                  (kernels.wavelet->*pass.member)(plane, stride, size.width, size.height, buffers,
-                                                                 bank.view());
+                                                                 FILTER_BANK_TAPS);
                              });
                          });
     }

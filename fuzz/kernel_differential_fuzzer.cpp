@@ -161,14 +161,6 @@ void compare(const PlaneCase& c, const GuardedPlane<T>& expected, const GuardedP
     }
 }
 
-struct Bank {
-    Bank() { fillFilterBank(decompLow, decompHigh, reconLow, reconHigh); }
-    float decompLow[DECOMP_LOW_TAPS];
-    float decompHigh[DECOMP_HIGH_TAPS];
-    float reconLow[RECON_LOW_TAPS];
-    float reconHigh[RECON_HIGH_TAPS];
-};
-
 // The frame's buffers at exactly their least sizes.
 struct ExactWorkingSet {
     ExactWorkingSet(const PlaneCase& c)
@@ -197,9 +189,9 @@ struct Source {
     GuardedPlane<std::uint8_t> bytes;
 };
 
-Outcome runLevel(SimdLevel level, const PlaneCase& c, const Bank& bank, const Source& source, float low, float high) {
+Outcome runLevel(SimdLevel level, const PlaneCase& c, const Source& source, float low, float high) {
     const Kernels& kernels = kernelsFor(level);
-    const DenoiseParameters parameters{{bank.decompLow, bank.decompHigh, bank.reconLow, bank.reconHigh},
+    const DenoiseParameters parameters{FILTER_BANK_TAPS,
                                        c.threshold,
                                        c.percent,
                                        c.method,
@@ -243,8 +235,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const bool chroma = data.ConsumeBool();
     const float low = chroma ? -0.5f : 0.0f;
     const float high = chroma ? 0.5f : 1.0f;
-    const Bank bank;
-
     Source source{GuardedPlane<float>(c.stride, c.height, FLOAT_GUARD),
                   GuardedPlane<std::uint16_t>(c.stride, c.height, INTEGER_GUARD),
                   GuardedPlane<std::uint8_t>(c.stride, c.height, INTEGER_GUARD)};
@@ -262,12 +252,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     const Source original = source;
 
-    const Outcome portable = runLevel(SimdLevel::Portable, c, bank, source, low, high);
+    const Outcome portable = runLevel(SimdLevel::Portable, c, source, low, high);
     for (const SimdLevel level : SIMD_LEVELS) {
         if (level == SimdLevel::Portable || !simdLevelAvailable(level)) {
             continue;
         }
-        const Outcome checked = runLevel(level, c, bank, source, low, high);
+        const Outcome checked = runLevel(level, c, source, low, high);
         compare(c, portable.floats, checked.floats, "float plane", level);
         compare(c, portable.words, checked.words, "stored plane", level);
         compare(c, portable.bytes, checked.bytes, "stored plane", level);

@@ -15,8 +15,6 @@ namespace {
 // The median of |x| for x of the standard normal distribution.
 constexpr double NORMAL_MEDIAN_MAGNITUDE = 0.6745;
 
-const FilterBank FILTER_BANK = {DECOMP_LOW.data(), DECOMP_HIGH.data(), RECON_LOW.data(), RECON_HIGH.data()};
-
 // The diagonal band is the analysis high-pass run over the rows and then over
 // the columns; each run multiplies the variance of white noise by the sum of the
 // squared taps, so the deviation grows by that sum once.
@@ -32,7 +30,7 @@ double diagonalNoiseGain() {
 void decomposeSamples(std::vector<float>& plane, int width, int height, int levels) {
     std::vector<float> tempIn(static_cast<size_t>(std::max(width, height) + 2 * LINE_PAD));
     std::vector<float> tempOut(tempIn.size());
-    decomposePlane(plane.data(), width, width, height, levels, tempIn.data(), tempOut.data(), FILTER_BANK);
+    decomposePlane(plane.data(), width, width, height, levels, tempIn.data(), tempOut.data(), FILTER_BANK_TAPS);
 }
 
 double estimatePlaneNoise(std::vector<float>& plane, int width, int height) {

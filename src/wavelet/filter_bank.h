@@ -46,6 +46,10 @@ inline constexpr std::array<float, DECOMP_HIGH_TAPS> DECOMP_HIGH = makeSymmetric
 inline constexpr std::array<float, RECON_LOW_TAPS> RECON_LOW = makeSymmetricTaps(RECON_LOW_HALF_BITS);
 inline constexpr std::array<float, RECON_HIGH_TAPS> RECON_HIGH = makeSymmetricTaps(RECON_HIGH_HALF_BITS);
 
+// The taps themselves, for callers with no filter instance of their own.
+inline constexpr FilterBank FILTER_BANK_TAPS = {DECOMP_LOW.data(), DECOMP_HIGH.data(), RECON_LOW.data(),
+                                                RECON_HIGH.data()};
+
 // Writes the exact single-precision taps into the four arrays (9, 7, 7 and 9 floats).
 void fillFilterBank(float* decompLow, float* decompHigh, float* reconLow, float* reconHigh);
 

@@ -134,17 +134,6 @@ struct ExactLineBuffers {
     std::vector<float> temp2;
 };
 
-// The filter bank as a filter instance fills it.
-struct KernelBank {
-    KernelBank() { fillFilterBank(decompLow, decompHigh, reconLow, reconHigh); }
-    FilterBank view() const { return {decompLow, decompHigh, reconLow, reconHigh}; }
-
-    float decompLow[DECOMP_LOW_TAPS];
-    float decompHigh[DECOMP_HIGH_TAPS];
-    float reconLow[RECON_LOW_TAPS];
-    float reconHigh[RECON_HIGH_TAPS];
-};
-
 // Samples of either sign with exact zeros of both signs among them, so that the
 // synthesis' start from +0 is exercised.
 inline float randomCoefficient(std::mt19937& random) {

@@ -44,15 +44,13 @@ struct PlaneWorkingSet {
     WorkingSet set;
 };
 
-DenoiseParameters parametersFor(const KernelBank& bank, int method, int nsteps, float threshold,
-                                const Kernels& kernels) {
-    return {bank.view(), threshold, 85.0f, method, nsteps, &kernels};
+DenoiseParameters parametersFor(int method, int nsteps, float threshold, const Kernels& kernels) {
+    return {FILTER_BANK_TAPS, threshold, 85.0f, method, nsteps, &kernels};
 }
 
 using PlaneDenoise = KernelCheck;
 
 TEST_P(PlaneDenoise, FloatPlanesMatchThePortablePath) {
-    const KernelBank bank;
     for (const PlaneCase c : PLANES) {
         const int stride = c.width + 7;
         GuardedPlane<float> source(c.width, c.height, stride);
@@ -63,9 +61,9 @@ TEST_P(PlaneDenoise, FloatPlanesMatchThePortablePath) {
             PlaneWorkingSet portableSet(c, stride);
             PlaneWorkingSet checkedSet(c, stride);
             denoiseFloatPlane(source.data(), expected.data(), stride, c.width, c.height, 0.0f, 1.0f,
-                              parametersFor(bank, method, c.nsteps, 2.0f / 255.0f, portable()), portableSet.set);
+                              parametersFor(method, c.nsteps, 2.0f / 255.0f, portable()), portableSet.set);
             denoiseFloatPlane(source.data(), actual.data(), stride, c.width, c.height, 0.0f, 1.0f,
-                              parametersFor(bank, method, c.nsteps, 2.0f / 255.0f, checked()), checkedSet.set);
+                              parametersFor(method, c.nsteps, 2.0f / 255.0f, checked()), checkedSet.set);
             ASSERT_TRUE(sameBits(expected, actual))
                 << c.width << "x" << c.height << ", nsteps " << c.nsteps << ", method " << method;
         }
@@ -76,7 +74,6 @@ TEST_P(PlaneDenoise, FloatPlanesMatchThePortablePath) {
 // is not defined, but the clamp turns every NaN into the low bound, so the
 // output is the same.
 TEST_P(PlaneDenoise, FloatPlanesWithNanAndInfinitiesMatchAfterTheClamp) {
-    const KernelBank bank;
     const PlaneCase c{45, 83, 3};
     const int stride = c.width + 7;
     GuardedPlane<float> source(c.width, c.height, stride);
@@ -92,9 +89,9 @@ TEST_P(PlaneDenoise, FloatPlanesWithNanAndInfinitiesMatchAfterTheClamp) {
         PlaneWorkingSet portableSet(c, stride);
         PlaneWorkingSet checkedSet(c, stride);
         denoiseFloatPlane(source.data(), expected.data(), stride, c.width, c.height, 0.0f, 1.0f,
-                          parametersFor(bank, method, c.nsteps, 2.0f / 255.0f, portable()), portableSet.set);
+                          parametersFor(method, c.nsteps, 2.0f / 255.0f, portable()), portableSet.set);
         denoiseFloatPlane(source.data(), actual.data(), stride, c.width, c.height, 0.0f, 1.0f,
-                          parametersFor(bank, method, c.nsteps, 2.0f / 255.0f, checked()), checkedSet.set);
+                          parametersFor(method, c.nsteps, 2.0f / 255.0f, checked()), checkedSet.set);
         ASSERT_TRUE(sameBits(expected, actual)) << "method " << method;
     }
 }
@@ -102,7 +99,6 @@ TEST_P(PlaneDenoise, FloatPlanesWithNanAndInfinitiesMatchAfterTheClamp) {
 template <class Sample>
 void checkSamplePlanes(const Kernels& portable, const Kernels& checked, std::mt19937& random, int peak,
                        float threshold) {
-    const KernelBank bank;
     for (const PlaneCase c : PLANES) {
         const int stride = c.width + 7;
         GuardedPlane<Sample> source(c.width, c.height, stride);
@@ -113,9 +109,9 @@ void checkSamplePlanes(const Kernels& portable, const Kernels& checked, std::mt1
             PlaneWorkingSet portableSet(c, stride);
             PlaneWorkingSet checkedSet(c, stride);
             denoiseSamples(source.data(), expected.data(), stride, c.width, c.height, peak,
-                           parametersFor(bank, method, c.nsteps, threshold, portable), portableSet.set);
+                           parametersFor(method, c.nsteps, threshold, portable), portableSet.set);
             denoiseSamples(source.data(), actual.data(), stride, c.width, c.height, peak,
-                           parametersFor(bank, method, c.nsteps, threshold, checked), checkedSet.set);
+                           parametersFor(method, c.nsteps, threshold, checked), checkedSet.set);
             ASSERT_TRUE(sameBits(expected, actual))
                 << c.width << "x" << c.height << ", nsteps " << c.nsteps << ", method " << method << ", peak " << peak;
         }

@@ -101,7 +101,6 @@ TEST_P(SampleLoadStore, ClampMatchesThePortableClamp) {
 
 // The float pipeline's last row pass with its clamp, on rows in the level's own order.
 TEST_P(SampleLoadStore, ClampingRowSynthesisMatchesSynthesisThenClamp) {
-    const KernelBank bank;
     for (const int width : WIDTHS) {
         const int height = 9;
         const int stride = width + 3;
@@ -112,9 +111,9 @@ TEST_P(SampleLoadStore, ClampingRowSynthesisMatchesSynthesisThenClamp) {
         ExactLineBuffers portableLines(width);
         ExactLineBuffers checkedLines(width);
         portable().samples->synthesizeRowsClamping(expected.data(), stride, width, height, -0.5f, 0.5f,
-                                                   portableLines.view(), bank.view());
+                                                   portableLines.view(), FILTER_BANK_TAPS);
         checked().samples->synthesizeRowsClamping(actual.data(), stride, width, height, -0.5f, 0.5f,
-                                                  checkedLines.view(), bank.view());
+                                                  checkedLines.view(), FILTER_BANK_TAPS);
         ASSERT_TRUE(sameBits(expected, actual)) << "width " << width;
     }
 }

@@ -89,7 +89,6 @@ TEST_P(ShrinkRules, MatchThePortableRulesBitForBit) {
 // The column analysis that shrinks what it finishes, on either side of the kept
 // top-left block, for each rule; its input rows in the level's own order.
 TEST_P(ShrinkRules, ShrinkingColumnAnalysisMatchesAnalysisThenShrinkage) {
-    const KernelBank bank;
     for (const int width : WIDTHS) {
         const int height = width + 4;
         const int stride = width + 5;
@@ -103,9 +102,9 @@ TEST_P(ShrinkRules, ShrinkingColumnAnalysisMatchesAnalysisThenShrinkage) {
                 ExactLineBuffers portableLines(height);
                 ExactLineBuffers checkedLines(height);
                 portable().shrink->analyzeColumnsShrinking(expected.data(), stride, width, height, keptWidth, method,
-                                                           4.0f, 85.0f, portableLines.view(), bank.view());
+                                                           4.0f, 85.0f, portableLines.view(), FILTER_BANK_TAPS);
                 checked().shrink->analyzeColumnsShrinking(actual.data(), stride, width, height, keptWidth, method,
-                                                          4.0f, 85.0f, checkedLines.view(), bank.view());
+                                                          4.0f, 85.0f, checkedLines.view(), FILTER_BANK_TAPS);
                 ASSERT_TRUE(sameBits(expected, actual))
                     << "method " << method << ", " << width << "x" << height << ", kept width " << keptWidth;
             }

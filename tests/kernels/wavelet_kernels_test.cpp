@@ -60,7 +60,6 @@ float randomZero(std::mt19937& random) { return std::uniform_int_distribution<in
 using WaveletPasses = KernelCheck;
 
 TEST_P(WaveletPasses, MatchThePortablePassesBitForBit) {
-    const KernelBank bank;
     for (const Pass& pass : PASSES) {
         for (const int width : LENGTHS) {
             for (const int height : LENGTHS) {
@@ -69,7 +68,7 @@ TEST_P(WaveletPasses, MatchThePortablePassesBitForBit) {
                 const bool zeros = (width + height) % 5 == 0;
                 expected.fill([&] { return zeros ? randomZero(random) : randomCoefficient(random); });
                 GuardedPlane<float> actual = expected;
-                ASSERT_TRUE(runBoth(pass, portable(), checked(), expected, actual, width, height, bank.view()))
+                ASSERT_TRUE(runBoth(pass, portable(), checked(), expected, actual, width, height, FILTER_BANK_TAPS))
                     << pass.name << " " << width << "x" << height << (zeros ? " of zeros" : "");
             }
         }
@@ -79,7 +78,6 @@ TEST_P(WaveletPasses, MatchThePortablePassesBitForBit) {
 // The plane's line buffers are sized for its longest side: a pass over a smaller
 // region, as at the coarser levels, leaves them larger than that region's lines.
 TEST_P(WaveletPasses, MatchOnARegionOfALargerPlane) {
-    const KernelBank bank;
     const int width = 61;
     const int height = 45;
     const int stride = 80;
@@ -87,13 +85,12 @@ TEST_P(WaveletPasses, MatchOnARegionOfALargerPlane) {
         GuardedPlane<float> expected(width, height, stride);
         expected.fill([&] { return randomCoefficient(random); });
         GuardedPlane<float> actual = expected;
-        ASSERT_TRUE(runBoth(pass, portable(), checked(), expected, actual, 31, 23, bank.view())) << pass.name;
+        ASSERT_TRUE(runBoth(pass, portable(), checked(), expected, actual, 31, 23, FILTER_BANK_TAPS)) << pass.name;
     }
 }
 
 // The single-row steps of the first and last row pass, in place, on every length.
 TEST_P(WaveletPasses, RowStepsMatchThePortableSteps) {
-    const KernelBank bank;
     for (const auto step : {&WaveletKernels::analyzeRow, &WaveletKernels::synthesizeRow}) {
         for (const int n : LENGTHS) {
             GuardedPlane<float> expected(n, 1, n);
@@ -101,8 +98,8 @@ TEST_P(WaveletPasses, RowStepsMatchThePortableSteps) {
             GuardedPlane<float> actual = expected;
             ExactLineBuffers portableLines(n);
             ExactLineBuffers checkedLines(n);
-            (portable().wavelet->*step)(expected.data(), expected.data(), n, portableLines.view(), bank.view());
-            (checked().wavelet->*step)(actual.data(), actual.data(), n, checkedLines.view(), bank.view());
+            (portable().wavelet->*step)(expected.data(), expected.data(), n, portableLines.view(), FILTER_BANK_TAPS);
+            (checked().wavelet->*step)(actual.data(), actual.data(), n, checkedLines.view(), FILTER_BANK_TAPS);
             ASSERT_TRUE(sameBits(expected, actual))
                 << (step == &WaveletKernels::analyzeRow ? "analyzeRow " : "synthesizeRow ") << n;
         }
@@ -112,7 +109,6 @@ TEST_P(WaveletPasses, RowStepsMatchThePortableSteps) {
 // One level forward and one inverse, rows and columns together, on sizes that
 // take several tiles of columns and leave columns over for narrower lanes.
 TEST_P(WaveletPasses, WholeLevelsMatchThePortableLevels) {
-    const KernelBank bank;
     const std::pair<int, int> sizes[] = {{300, 9}, {261, 13}, {133, 70}, {9, 140}, {5, 5}};
     for (const auto& [width, height] : sizes) {
         for (const bool forward : {true, false}) {
@@ -124,14 +120,14 @@ TEST_P(WaveletPasses, WholeLevelsMatchThePortableLevels) {
             int lowWidths[1], highWidths[1], lowHeights[1], highHeights[1];
             if (forward) {
                 decomposePlane(*portable().wavelet, expected.data(), expected.stride, width, height, 1,
-                               portableLines.view(), bank.view());
+                               portableLines.view(), FILTER_BANK_TAPS);
                 decomposePlane(*checked().wavelet, actual.data(), actual.stride, width, height, 1,
-                               checkedLines.view(), bank.view());
+                               checkedLines.view(), FILTER_BANK_TAPS);
             } else {
                 reconstructPlane(*portable().wavelet, expected.data(), expected.stride, width, height, 1,
-                                 portableLines.view(), lowWidths, highWidths, lowHeights, highHeights, bank.view());
+                                 portableLines.view(), lowWidths, highWidths, lowHeights, highHeights, FILTER_BANK_TAPS);
                 reconstructPlane(*checked().wavelet, actual.data(), actual.stride, width, height, 1,
-                                 checkedLines.view(), lowWidths, highWidths, lowHeights, highHeights, bank.view());
+                                 checkedLines.view(), lowWidths, highWidths, lowHeights, highHeights, FILTER_BANK_TAPS);
             }
             ASSERT_TRUE(sameBits(expected, actual)) << width << "x" << height << (forward ? " forward" : " inverse");
         }

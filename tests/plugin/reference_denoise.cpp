@@ -61,8 +61,7 @@ std::vector<std::uint8_t> expectedPlane(const vs3::VSAPI* api, const vs3::VSFram
     std::vector<float> tempIn(line), tempOut(line), temp2(line);
     std::vector<int> lowWidths(static_cast<std::size_t>(nsteps)), highWidths(lowWidths), lowHeights(lowWidths),
         highHeights(lowWidths);
-    const hushlet::FilterBank bank{hushlet::DECOMP_LOW.data(), hushlet::DECOMP_HIGH.data(), hushlet::RECON_LOW.data(),
-                                   hushlet::RECON_HIGH.data()};
+    const hushlet::FilterBank bank = hushlet::FILTER_BANK_TAPS;
 
     hushlet::decomposePlane(samples.data(), width, width, height, nsteps, tempIn.data(), tempOut.data(), bank);
     if (method == 0) {

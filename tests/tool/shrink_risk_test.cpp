@@ -37,7 +37,7 @@ double trueError(const std::vector<float>& clean, const std::vector<float>& nois
     std::vector<float> tempOut(tempIn.size());
     std::vector<float> temp2(tempIn.size());
     int sizes[4][LEVELS];
-    const FilterBank bank = {DECOMP_LOW.data(), DECOMP_HIGH.data(), RECON_LOW.data(), RECON_HIGH.data()};
+    const FilterBank bank = FILTER_BANK_TAPS;
     reconstructPlane(plane.data(), WIDTH, WIDTH, HEIGHT, LEVELS, tempIn.data(), tempOut.data(), temp2.data(),
                      sizes[0], sizes[1], sizes[2], sizes[3], bank);
     double error = 0;
