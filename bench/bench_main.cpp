@@ -1,5 +1,7 @@
-// hushlet_bench: every kernel and whole frames at every kernel level, and a whole
-// clip through the embedded host at 1, 2, 4, ... threads.
+// hushlet_bench: every kernel and whole frames at every kernel level, a whole
+// clip through the embedded host and the tool end to end at 1, 2, 4, ... threads.
+// The process keeps large blocks in its heap as the tool's does, so that a
+// frame's working set is not mapped afresh for every frame.
 //   hushlet_bench                  the full measurement
 //   hushlet_bench --brief          one iteration of everything on quarter-size pictures (CI)
 // Google Benchmark's own options apply, e.g. --benchmark_filter=frame/.
@@ -8,10 +10,12 @@
 #include <cstring>
 #include <vector>
 
+#include "allocator_settings.h"
 #include "bench_registry.h"
 #include "ratio_reporter.h"
 
 int main(int argc, char** argv) {
+    hushlet::tool::keepLargeBlocksInHeap();
     hushlet::bench::RunOptions options;
     std::vector<char*> arguments;
     for (int i = 0; i < argc; ++i) {
@@ -26,6 +30,7 @@ int main(int argc, char** argv) {
     hushlet::bench::registerKernelBenchmarks(options);
     hushlet::bench::registerFrameBenchmarks(options);
     hushlet::bench::registerClipBenchmarks(options, HUSHLET_PLUGIN_PATH);
+    hushlet::bench::registerToolBenchmarks(options, HUSHLET_PLUGIN_PATH);
     benchmark::Initialize(&count, arguments.data());
     if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
         return 1;

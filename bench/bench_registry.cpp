@@ -1,5 +1,7 @@
 #include "bench_registry.h"
 
+#include <thread>
+
 namespace hushlet::bench {
 
 void registerPerLevel(const RunOptions& options, const std::string& group, const std::string& name,
@@ -17,6 +19,16 @@ void registerPerLevel(const RunOptions& options, const std::string& group, const
             registered->Iterations(1);
         }
     }
+}
+
+std::vector<int> threadCounts() {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    std::vector<int> counts;
+    for (int n = 1; n < cores; n *= 2) {
+        counts.push_back(n);
+    }
+    counts.push_back(cores > 0 ? cores : 1);
+    return counts;
 }
 
 void countSamples(benchmark::State& state, double samples) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "simd_level.h"
 
@@ -23,11 +24,15 @@ using LevelBenchmark = std::function<void(benchmark::State&, SimdLevel)>;
 void registerPerLevel(const RunOptions& options, const std::string& group, const std::string& name,
                       const LevelBenchmark& run);
 
+// 1, 2, 4, ... up to the number of hardware threads, which comes last.
+std::vector<int> threadCounts();
+
 // Sets the megasamples-per-second counter of a run that handles samples per iteration.
 void countSamples(benchmark::State& state, double samples);
 
 void registerKernelBenchmarks(const RunOptions& options);
 void registerFrameBenchmarks(const RunOptions& options);
 void registerClipBenchmarks(const RunOptions& options, const std::string& pluginPath);
+void registerToolBenchmarks(const RunOptions& options, const std::string& pluginPath);
 
 }  // namespace hushlet::bench

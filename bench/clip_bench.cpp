@@ -1,12 +1,14 @@
 // A whole clip through the embedded host and the real plugin, with 1, 2, 4, ...
 // worker threads up to the number of cores: frames per second, and (in the
-// report) the scaling against one thread.
+// report) the scaling against one thread. The host runs as the tool runs it,
+// without its frame checks and reusing frame memory; clip-checked runs it as the
+// tests do, with the checks and fresh memory for every frame, to show what
+// they cost.
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_pictures.h"
@@ -22,10 +24,12 @@ constexpr int FRAMES_IN_FLIGHT_PER_THREAD = 2;
 // The source frames copy one prepared picture; the filter runs at its defaults.
 class ClipRun {
 public:
-    ClipRun(const std::string& pluginPath, int threads, const BenchFrame& picture, int frames)
+    ClipRun(const std::string& pluginPath, int threads, bool checked, const BenchFrame& picture, int frames)
         : api_(ehost::apiV3()), picture_(picture), frames_(frames) {
         ehost::CoreOptions options;
         options.threads = threads;
+        options.checkFrames = checked;
+        options.reuseFrameMemory = !checked;
         core_ = ehost::createCore(options);
         std::string error;
         if (!ehost::loadPlugin(core_, pluginPath, &error)) {
@@ -124,44 +128,40 @@ private:
     std::string failure_;
 };
 
-std::vector<int> threadCounts() {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    std::vector<int> counts;
-    for (int n = 1; n < cores; n *= 2) {
-        counts.push_back(n);
-    }
-    counts.push_back(cores > 0 ? cores : 1);
-    return counts;
-}
-
 }  // namespace
 
 void registerClipBenchmarks(const RunOptions& options, const std::string& pluginPath) {
     const FrameFormat format = frameFormats(options.brief)[0];
-    for (const int threads : threadCounts()) {
-        const int frames = options.brief ? 2 * threads : 8 * threads;
-        const std::string name = "clip/" + format.name + "/threads:" + std::to_string(threads);
-        auto* registered = benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-            const BenchFrame picture = makeNoisyFrame(format);
-            for (auto _ : state) {
-                state.PauseTiming();
-                ClipRun clip(pluginPath, threads, picture, frames);
-                state.ResumeTiming();
-                clip.run();
-                state.PauseTiming();
-                const std::string report = clip.finish();
-                state.ResumeTiming();
-                if (!report.empty()) {
-                    state.SkipWithError(report.c_str());
-                    break;
+    const std::vector<int> counts = threadCounts();
+    for (const bool checked : {false, true}) {
+        // The checks' cost shows on one thread and on all.
+        for (const int threads : checked ? std::vector<int>{1, counts.back()} : counts) {
+            const int frames = options.brief ? 2 * threads : 8 * threads;
+            const std::string name = std::string(checked ? "clip-checked/" : "clip/") + format.name +
+                                     "/threads:" + std::to_string(threads);
+            auto* registered = benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+                const BenchFrame picture = makeNoisyFrame(format);
+                for (auto _ : state) {
+                    state.PauseTiming();
+                    ClipRun clip(pluginPath, threads, checked, picture, frames);
+                    state.ResumeTiming();
+                    clip.run();
+                    state.PauseTiming();
+                    const std::string report = clip.finish();
+                    state.ResumeTiming();
+                    if (!report.empty()) {
+                        state.SkipWithError(report.c_str());
+                        break;
+                    }
                 }
+                state.counters["frames/s"] =
+                    benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate);
+                state.counters["threads"] = threads;
+            });
+            registered->Unit(benchmark::kMillisecond)->UseRealTime();
+            if (options.brief) {
+                registered->Iterations(1);
             }
-            state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate);
-            state.counters["threads"] = threads;
-        });
-        registered->Unit(benchmark::kMillisecond)->UseRealTime();
-        if (options.brief) {
-            registered->Iterations(1);
         }
     }
 }

@@ -1,21 +1,40 @@
-// Whole frames on one thread at every level: each of the three formats at the
-// default settings (nsteps 6) and with nsteps 1, through the pipelines' plane
-// functions as frame production calls them.
+// Whole frames on one thread at every level, through the filter's own frame work
+// as the plugin's frame callback runs it: each of the three formats as the single
+// pass at the default settings (nsteps 6) and with nsteps 1, and as the shifted
+// average with 1, 2 x 2 and 4 x 4 shifts, with and without the automatic threshold.
+// x_single is each shifted run's time over the single pass's at the defaults;
+// "working MB" is what a frame allocates at most at once, its working set.
 #include <string>
+#include <utility>
 
+#include "allocation_count.h"
 #include "bench_pictures.h"
 #include "bench_registry.h"
 #include "frame_pipeline.h"
 
 namespace hushlet::bench {
 
+namespace {
+
+// By name: the single pass's two first, then the shifted average's.
+const std::pair<const char*, BenchSettings> VARIANTS[] = {
+    {"default", {}},
+    {"nsteps1", {.nsteps = 1}},
+    {"auto", {.shifts = 1, .automaticThreshold = true}},
+    {"shifts1", {.shifts = 1}},
+    {"shifts2", {.shifts = 2}},
+    {"shifts2-auto", {.shifts = 2, .automaticThreshold = true}},
+    {"shifts4", {.shifts = 4}},
+};
+
+}  // namespace
+
 void registerFrameBenchmarks(const RunOptions& options) {
     for (const FrameFormat& format : frameFormats(options.brief)) {
-        for (const int nsteps : {6, 1}) {
-            const std::string name = format.name + "/" + (nsteps == 6 ? "default" : "nsteps1");
-            registerPerLevel(options, "frame", name, [format, nsteps](benchmark::State& state, SimdLevel level) {
-                const FilterSettings settings = defaultSettings(format, nsteps);
-                const Kernels& kernels = kernelsFor(level);
+        for (const auto& [variant, settings] : VARIANTS) {
+            const std::string name = format.name + "/" + variant;
+            registerPerLevel(options, "frame", name, [format, settings](benchmark::State& state, SimdLevel level) {
+                const BenchFilter filter(format, settings, kernelsFor(level));
                 const BenchFrame source = makeNoisyFrame(format);
                 BenchFrame output = source;
                 double samples = 0;
@@ -23,6 +42,7 @@ void registerFrameBenchmarks(const RunOptions& options) {
                     samples += static_cast<double>(plane.width) * plane.height;
                 }
                 const bool isFloat = format.kind == SampleKind::Float;
+                resetHeldPeak();
                 for (auto _ : state) {
                     // The copy is the host's work (its frame copy), not the pipeline's.
                     if (isFloat) {
@@ -30,10 +50,11 @@ void registerFrameBenchmarks(const RunOptions& options) {
                         copyFrame(source, output);
                         state.ResumeTiming();
                     }
-                    denoiseFrame(source, output, settings, kernels);
+                    filter.denoise(source, output);
                     benchmark::ClobberMemory();
                 }
                 countSamples(state, samples);
+                state.counters["working MB"] = static_cast<double>(heldPeakBytes()) / 1e6;
                 state.counters["frames/s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
             });
         }

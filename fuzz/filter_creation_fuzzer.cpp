@@ -1,14 +1,17 @@
-// hl.Hushlet called through the embedded host with arbitrary argument maps on
-// arbitrary clips. The outcome must be exactly what the filter's checks, in their
-// order, say of those arguments: the host's refusal when the map does not fit the
-// signature, else the filter's own message or a clip whose frames come out with
-// untouched planes intact and denoised ones in range. Nothing may be left behind.
+// hl.Hushlet or hl.HushletTI called through the embedded host with arbitrary
+// argument maps on arbitrary clips. The outcome must be exactly what the filter's
+// checks, in their order, say of those arguments: the host's refusal when the map
+// does not fit the signature, else the filter's own message or a clip whose frames
+// come out with untouched planes intact and denoised ones in range (and, with the
+// shifted average's own threshold, that threshold recorded for each denoised
+// plane). Nothing may be left behind.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -198,6 +201,10 @@ struct Arguments {
     Argument percent;
     Argument planes;
     bool unknownKey = false;
+    // The shifted average's own.
+    bool shifted = false;
+    Argument shifts;
+    Argument factor;
 };
 
 bool fitsSignature(const Arguments& a) {
@@ -206,13 +213,36 @@ bool fitsSignature(const Arguments& a) {
     };
     return !a.unknownKey && a.clip.kind == Kind::Clip && a.clip.count == 1 && fits(a.threshold, Kind::Float, false) &&
            fits(a.method, Kind::Int, false) && fits(a.nsteps, Kind::Int, false) &&
-           fits(a.percent, Kind::Float, false) && fits(a.planes, Kind::Int, true);
+           fits(a.percent, Kind::Float, false) && fits(a.planes, Kind::Int, true) &&
+           (!a.shifted || (fits(a.shifts, Kind::Int, false) && fits(a.factor, Kind::Float, false)));
 }
 
 struct Expected {
-    const char* message = nullptr;  // null when creation succeeds
+    const char* message = nullptr;  // null when creation succeeds, as the single pass gives it
     bool process[3] = {true, true, true};
 };
+
+// What the filter that was called says for the single pass's message.
+std::string messageOf(const Arguments& a, const char* message) {
+    return !message ? "" : a.shifted && std::string(message).rfind("Hushlet:", 0) == 0 ? shiftedAverageMessage(message)
+                                                                                      : message;
+}
+
+// The shifted average's own checks, after the single pass's scalar ones.
+const char* shiftedOutcome(const Arguments& a) {
+    const int shifts = a.shifts.kind == Kind::Absent ? 2 : saturate(a.shifts.ints[0]);
+    const float factor = a.factor.kind == Kind::Absent ? 1.0f : static_cast<float>(a.factor.floats[0]);
+    if (shifts < 1 || shifts > 8) {
+        return SHIFTS_MESSAGE;
+    }
+    if (!(factor > 0.0f && factor <= FLT_MAX)) {
+        return FACTOR_MESSAGE;
+    }
+    if (a.factor.kind != Kind::Absent && a.threshold.kind != Kind::Absent) {
+        return FACTOR_WITHOUT_AUTO_MESSAGE;
+    }
+    return nullptr;
+}
 
 // The checks of creation, in their order, written out from what they must be.
 Expected expectedOutcome(const Arguments& a, const Clip& clip) {
@@ -221,7 +251,9 @@ Expected expectedOutcome(const Arguments& a, const Clip& clip) {
     const int method = a.method.kind == Kind::Absent ? 2 : saturate(a.method.ints[0]);
     const int nsteps = a.nsteps.kind == Kind::Absent ? 6 : saturate(a.nsteps.ints[0]);
     const float percent = a.percent.kind == Kind::Absent ? 85.0f : static_cast<float>(a.percent.floats[0]);
-    if (!(threshold > 0.0f)) {
+    // The shifted average chooses its threshold when none is given.
+    const bool automatic = a.shifted && a.threshold.kind == Kind::Absent;
+    if (!automatic && !(threshold > 0.0f)) {
         expected.message = THRESHOLD_MESSAGE;
     } else if (method < 0 || method > 2) {
         expected.message = METHOD_MESSAGE;
@@ -229,6 +261,8 @@ Expected expectedOutcome(const Arguments& a, const Clip& clip) {
         expected.message = NSTEPS_MESSAGE;
     } else if (!(percent >= 0.0f && percent <= 100.0f)) {
         expected.message = PERCENT_MESSAGE;
+    } else if (a.shifted) {
+        expected.message = shiftedOutcome(a);
     }
     if (expected.message) {
         return expected;
@@ -335,7 +369,24 @@ void checkFrame(const vs3::VSAPI* api, const vs3::VSFrameRef* in, const vs3::VSF
     }
 }
 
-void makeFrames(const vs3::VSAPI* api, vs3::VSNodeRef* source, vs3::VSNodeRef* filtered, const Expected& expected) {
+// The shifted average's own threshold, one per denoised plane.
+void checkThresholds(const vs3::VSAPI* api, const vs3::VSFrameRef* out, const Expected& expected) {
+    const int planes = api->getFrameFormat(out)->numPlanes;
+    const int denoised = static_cast<int>(std::count(expected.process, expected.process + planes, true));
+    const vs3::VSMap* properties = api->getFramePropsRO(out);
+    if (api->propNumElements(properties, "HushletThreshold") != denoised) {
+        fail("not one threshold for each of the " + std::to_string(denoised) + " denoised planes");
+    }
+    for (int i = 0; i < denoised; ++i) {
+        const double threshold = api->propGetFloat(properties, "HushletThreshold", i, nullptr);
+        if (!(threshold >= 0.01 && std::isfinite(threshold))) {
+            fail("a chosen threshold of " + std::to_string(threshold));
+        }
+    }
+}
+
+void makeFrames(const vs3::VSAPI* api, vs3::VSNodeRef* source, vs3::VSNodeRef* filtered, const Expected& expected,
+                bool automatic) {
     for (int n = 0; n < FRAMES; ++n) {
         char error[512] = {};
         const vs3::VSFrameRef* out = api->getFrame(n, filtered, error, sizeof error);
@@ -344,6 +395,9 @@ void makeFrames(const vs3::VSAPI* api, vs3::VSNodeRef* source, vs3::VSNodeRef* f
         }
         const vs3::VSFrameRef* in = api->getFrame(n, source, error, sizeof error);
         checkFrame(api, in, out, expected);
+        if (automatic) {
+            checkThresholds(api, out, expected);
+        }
         api->freeFrame(in);
         api->freeFrame(out);
     }
@@ -387,6 +441,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     arguments.percent = consumeArgument(data, Kind::Float, false);
     arguments.planes = consumeArgument(data, Kind::Int, true);
     arguments.unknownKey = data.ConsumeIntegralInRange(0, 31) == 0;
+    // Last, so that an input made for the single pass still calls it.
+    arguments.shifted = data.ConsumeBool();
+    if (arguments.shifted) {
+        arguments.shifts = consumeArgument(data, Kind::Int, false);
+        arguments.factor = consumeArgument(data, Kind::Float, false);
+    }
 
     vs3::VSVideoInfo vi{};
     vi.format = clip.format;
@@ -412,10 +472,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     setArgument(api, in, "nsteps", arguments.nsteps, source);
     setArgument(api, in, "percent", arguments.percent, source);
     setArgument(api, in, "planes", arguments.planes, source);
+    setArgument(api, in, "shifts", arguments.shifts, source);
+    setArgument(api, in, "factor", arguments.factor, source);
     if (arguments.unknownKey) {
         api->propSetInt(in, "plane", 0, vs3::paReplace);
     }
-    vs3::VSMap* out = api->invoke(api->getPluginByNs("hl", core), "Hushlet", in);
+    vs3::VSMap* out = api->invoke(api->getPluginByNs("hl", core), arguments.shifted ? "HushletTI" : "Hushlet", in);
     api->freeMap(in);
     const char* error = api->getError(out);
     vs3::VSNodeRef* filtered = error ? nullptr : api->propGetNode(out, "clip", 0, nullptr);
@@ -427,11 +489,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     } else {
         const Expected expected = expectedOutcome(arguments, clip);
         const std::string message = error ? error : "";
-        if (message != (expected.message ? expected.message : "")) {
-            fail("expected \"" + std::string(expected.message ? expected.message : "") + "\", got \"" + message + "\"");
+        const std::string expectedMessage = messageOf(arguments, expected.message);
+        if (message != expectedMessage) {
+            fail("expected \"" + expectedMessage + "\", got \"" + message + "\"");
         }
         if (filtered && clip.width <= FRAME_SIDE_LIMIT && clip.height <= FRAME_SIDE_LIMIT) {
-            makeFrames(api, source, filtered, expected);
+            makeFrames(api, source, filtered, expected, arguments.shifted && arguments.threshold.kind == Kind::Absent);
         }
     }
     api->freeMap(out);

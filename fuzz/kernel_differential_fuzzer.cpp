@@ -164,12 +164,24 @@ void compare(const PlaneCase& c, const GuardedPlane<T>& expected, const GuardedP
 // The frame's buffers at exactly their least sizes.
 struct ExactWorkingSet {
     ExactWorkingSet(const PlaneCase& c)
-        : lines(3, std::vector<float>(static_cast<std::size_t>(std::max(c.width, c.height) + 2 * LINE_PAD))),
+        : ring(static_cast<std::size_t>(ROW_RING_ROWS * c.width)),
+          ringStride(c.width),
+          lines(3, std::vector<float>(static_cast<std::size_t>(std::max(c.width, c.height) + 2 * LINE_PAD))),
           tables(4, std::vector<int>(static_cast<std::size_t>(c.nsteps))) {}
     WorkingSet view(float* block) {
-        return {block,           lines[0].data(),  lines[1].data(),  lines[2].data(),
-                tables[0].data(), tables[1].data(), tables[2].data(), tables[3].data()};
+        return {.block = block,
+                .ring = ring.data(),
+                .ringStride = ringStride,
+                .tempIn = lines[0].data(),
+                .tempOut = lines[1].data(),
+                .temp2 = lines[2].data(),
+                .lowWidths = tables[0].data(),
+                .highWidths = tables[1].data(),
+                .lowHeights = tables[2].data(),
+                .highHeights = tables[3].data()};
     }
+    std::vector<float> ring;
+    int ringStride;
     std::vector<std::vector<float>> lines;
     std::vector<std::vector<int>> tables;
 };

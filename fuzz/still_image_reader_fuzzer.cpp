@@ -23,36 +23,9 @@ namespace {
 }
 
 // Arithmetic coding may hold a picture of any size in a few bytes, legitimately, so
-// such a picture really is as large as its header says; the larger ones are left
-// out to keep every run short.
-constexpr std::uint64_t ARITHMETIC_PIXEL_LIMIT = std::uint64_t{1} << 22;
-
-std::uint32_t bigEndian16(std::span<const std::uint8_t> data, std::size_t at) {
-    return static_cast<std::uint32_t>(data[at]) << 8 | data[at + 1];
-}
-
-// Walks the markers before the first scan to the frame header.
-bool isLargeArithmeticJpeg(std::span<const std::uint8_t> data) {
-    constexpr std::uint8_t SCAN = 0xDA;
-    constexpr std::uint8_t END = 0xD9;
-    for (std::size_t at = 2; at + 9 <= data.size();) {
-        const std::uint8_t marker = data[at + 1];
-        if (data[at] != 0xFF || marker == SCAN || marker == END) {
-            return false;
-        }
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        const bool arithmeticFrame = marker >= 0xC9 && marker <= 0xCF && marker != 0xCC;
-        if (arithmeticFrame) {
-            return std::uint64_t{bigEndian16(data, at + 5)} * bigEndian16(data, at + 7) > ARITHMETIC_PIXEL_LIMIT;
-        }
-        // A length below 2 still takes its two bytes, as libjpeg reads it.
-        at += 2 + std::max<std::uint32_t>(bigEndian16(data, at + 2), 2);
-    }
-    return false;
-}
+// such a picture really is as large as its header says; a small pixel budget keeps
+// every run short.
+constexpr std::uint64_t FUZZ_MAX_PIXELS = std::uint64_t{1} << 22;
 
 void checkImage(const hushlet::tool::StillImage& image) {
     using namespace hushlet::tool;
@@ -80,12 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     try {
         switch (detectInputKind(signature)) {
             case InputKind::PNG:
-                checkImage(readPng(data, "input"));
+                checkImage(readPng(data, "input", FUZZ_MAX_PIXELS));
                 break;
             case InputKind::JPEG:
-                if (!isLargeArithmeticJpeg(data)) {
-                    checkImage(readJpeg(data, "input"));
-                }
+                checkImage(readJpeg(data, "input", FUZZ_MAX_PIXELS));
                 break;
             default:
                 break;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The measurement behind `hushlet --threshold auto`, run by hand (a few minutes):
-# fetches real photographs from two Debian packages without installing them,
-# builds the sweep, and prints its table (the README shows one).
+# The measurement behind hl.HushletTI's shifts and its chosen threshold, run by
+# hand (about 7 minutes on 15 cores): fetches real photographs from two Debian
+# packages without installing them, builds the sweep, and prints its tables (the
+# README shows them).
 #   tools/sweep-auto-threshold.sh [BUILD_DIR] [SWEEP OPTIONS...]
-# e.g. tools/sweep-auto-threshold.sh build --percents 50,70,85,100 --tiles /tmp/tiles
+# e.g. tools/sweep-auto-threshold.sh build --percents 50,70,85,100 --sigmas 2,3,5 --tiles /tmp/tiles
 # The photographs are cached in $HUSHLET_PHOTOS (~/.cache/hushlet-photos).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -5,6 +5,11 @@
 #include "x86/x86_shrink_kernels.h"
 #include "x86/x86_wavelet_kernels.h"
 #endif
+#if defined(HUSHLET_ARM_KERNELS)
+#include "arm/arm_sample_kernels.h"
+#include "arm/arm_shrink_kernels.h"
+#include "arm/arm_wavelet_kernels.h"
+#endif
 
 namespace hushlet {
 
@@ -17,6 +22,10 @@ constexpr Kernels SSE2_KERNELS = {SimdLevel::Sse2, &SSE2_WAVELET_KERNELS, &SSE2_
                                   &SSE2_SAMPLE_KERNELS};
 constexpr Kernels AVX2_KERNELS = {SimdLevel::Avx2, &AVX2_WAVELET_KERNELS, &AVX2_SHRINK_KERNELS,
                                   &AVX2_SAMPLE_KERNELS};
+#endif
+#if defined(HUSHLET_ARM_KERNELS)
+constexpr Kernels NEON_KERNELS = {SimdLevel::Neon, &NEON_WAVELET_KERNELS, &NEON_SHRINK_KERNELS,
+                                  &NEON_SAMPLE_KERNELS};
 #endif
 
 }  // namespace
@@ -31,6 +40,10 @@ const Kernels& kernelsFor(SimdLevel level) {
             return SSE2_KERNELS;
         case SimdLevel::Avx2:
             return AVX2_KERNELS;
+#endif
+#if defined(HUSHLET_ARM_KERNELS)
+        case SimdLevel::Neon:
+            return NEON_KERNELS;
 #endif
         default:
             return PORTABLE_KERNELS;

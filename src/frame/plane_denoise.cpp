@@ -2,8 +2,7 @@
 
 #include <cstddef>
 
-#include "band_interleave.h"
-#include "level_sizes.h"
+#include "plane_stages.h"
 #include "plane_transform.h"
 #include "sample_kernels.h"
 
@@ -11,71 +10,17 @@ namespace hushlet {
 
 namespace {
 
-void shrinkPlane(float* plane, int stride, int width, int height, const DenoiseParameters& parameters) {
-    const ShrinkKernels& shrink = *parameters.kernels->shrink;
-    switch (parameters.method) {
-        case 0:
-            shrink.hard(plane, stride, width, height, parameters.threshold, parameters.percent);
-            break;
-        case 1:
-            shrink.soft(plane, stride, width, height, parameters.nsteps, parameters.threshold, parameters.percent);
-            break;
-        default:
-            shrink.garrote(plane, stride, width, height, parameters.threshold, parameters.percent);
-            break;
-    }
-}
-
-TransformBuffers transformBuffers(const WorkingSet& set) { return {set.tempIn, set.tempOut, set.temp2}; }
-
-// The row where a table's row passes keep natural row y of a region of height rows.
-float* keptRow(float* plane, int stride, int y, int height, const WaveletKernels& wavelet) {
-    const int row = wavelet.bandOrder ? pyramidPosition(y, lowBandLength(height)) : y;
-    return plane + static_cast<std::ptrdiff_t>(row) * stride;
-}
-
-// The forward transform and the shrinkage together: each level's column analysis
-// shrinks the coefficients it finishes, so the plane needs no pass of its own for
-// the shrinkage. The first row pass takes each row from elsewhere: takeRow(y, row)
-// returns natural row y, found elsewhere or loaded into row, where the row pass
-// keeps it; so the plane is written once, in row order, and its rows need not be
-// moved in place.
+// The forward transform and the shrinkage together. The first row pass takes each
+// row from elsewhere: takeRow(y, row) returns natural row y, found elsewhere or
+// loaded into row; the rows are analysed into the working set's ring as the
+// first column pass needs them, so the plane is written once, by that pass.
 template <class TakeRow>
 void decomposeAndShrink(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
                         const WorkingSet& set, const TakeRow& takeRow) {
-    const WaveletKernels& wavelet = *parameters.kernels->wavelet;
-    const ShrinkKernels& shrink = *parameters.kernels->shrink;
-    const TransformBuffers buffers = transformBuffers(set);
-    for (int y = 0; y < height; ++y) {
-        float* row = keptRow(plane, stride, y, height, wavelet);
-        wavelet.analyzeRow(takeRow(y, row), row, width, buffers, parameters.bank);
-    }
-    int w = width;
-    int h = height;
-    for (int level = 0; level < parameters.nsteps; ++level) {
-        if (level > 0) {
-            wavelet.analyzeRows(plane, stride, w, h, buffers, parameters.bank);
-        }
-        // The low-low band goes on to the next level; after the last one only the
-        // soft rule spares it.
-        const bool last = level == parameters.nsteps - 1;
-        const int keptWidth = !last || parameters.method == 1 ? lowBandLength(w) : 0;
-        shrink.analyzeColumnsShrinking(plane, stride, w, h, keptWidth, parameters.method, parameters.threshold,
-                                       parameters.percent, buffers, parameters.bank);
-        w = lowBandLength(w);
-        h = lowBandLength(h);
-    }
-}
-
-// The inverse transform with its last level giving each finished row to sink
-// instead of writing it back into the plane.
-void reconstructGivingRows(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
-                           const WorkingSet& set, RowSink sink, void* context) {
-    const WaveletKernels& wavelet = *parameters.kernels->wavelet;
-    const TransformBuffers buffers = transformBuffers(set);
-    reconstructPlane(wavelet, plane, stride, lowBandLength(width), lowBandLength(height), parameters.nsteps - 1,
-                     buffers, set.lowWidths, set.highWidths, set.lowHeights, set.highHeights, parameters.bank);
-    wavelet.synthesizeLevelGivingRows(plane, stride, width, height, buffers, parameters.bank, sink, context);
+    RowsAnalyzedOnDemand<TakeRow> rows{takeRow, parameters, transformBuffers(set), set.ring, set.ringStride,
+                                       ROW_RING_ROWS, width};
+    decomposeFromRows(RowsAnalyzedOnDemand<TakeRow>::row, &rows, plane, stride, width, height, parameters, set,
+                      true);
 }
 
 // Where the integer pipelines' finished rows go: rounded, clamped and stored.

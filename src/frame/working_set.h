@@ -6,8 +6,14 @@
 
 namespace hushlet {
 
+// The rows a ring of analysed rows holds (RowsAnalyzedOnDemand), a few more than
+// a column step reaches over.
+inline constexpr int ROW_RING_ROWS = 16;
+
 struct WorkingSet {
     float* block = nullptr;  // integer formats only
+    float* ring = nullptr;   // ROW_RING_ROWS rows of ringStride floats
+    int ringStride = 0;
     float* tempIn = nullptr;
     float* tempOut = nullptr;
     float* temp2 = nullptr;
@@ -21,7 +27,11 @@ struct WorkingSetSizes {
     std::size_t blockFloats;  // 0 for no block
     std::size_t lineFloats;
     int nsteps;
+    int ringStride;  // 0 for no ring
 };
+
+// A ring row's stride for rows of width samples: whole cache lines.
+int ringStride(int width);
 
 // The line buffers hold the longest line of the clip with room for its
 // extension on both sides.

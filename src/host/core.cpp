@@ -1,7 +1,5 @@
 #include "core.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -12,6 +10,7 @@
 #include "node.h"
 #include "plugin.h"
 #include "report.h"
+#include "shared_library.h"
 #include "worker_context.h"
 
 namespace ehost {
@@ -26,6 +25,7 @@ Core* newCore(const CoreOptions& options) {
               " is not a power of two of at least 32");
     auto* core = new Core;
     core->options = options;
+    core->planeMemory.setReuse(options.reuseFrameMemory);
     if (core->options.threads <= 0)
         core->options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     core->firstMapSerial = nextMapSerial();
@@ -84,7 +84,7 @@ std::string freeCore(Core* core) {
     for (const std::string& violation : core->guardViolations) report += "guard violation: " + violation + "\n";
     core->nodes.clear();
     for (auto& plugin : core->plugins)
-        if (plugin->library) dlclose(plugin->library);
+        if (plugin->library) closeSharedLibrary(plugin->library);
     delete core;
     return report;
 }

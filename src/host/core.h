@@ -12,6 +12,7 @@
 
 #include "embedded_host.h"
 #include "face_views.h"
+#include "plane_memory.h"
 #include "thread_pool.h"
 
 namespace ehost {
@@ -27,6 +28,7 @@ struct Core {
     uint64_t firstMapSerial = 0;
     std::atomic<int64_t> maxFramebufferSize{1LL << 30};
     std::atomic<bool> reclaiming{false};  // set while freeCore frees what was leaked
+    PlaneMemory planeMemory;  // outlives every frame: freeCore frees the frames first
 
     std::mutex mutex;  // guards the registries below
     std::vector<std::unique_ptr<Plugin>> plugins;

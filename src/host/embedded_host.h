@@ -8,8 +8,9 @@
 // It is never more forgiving than a real host: arguments are checked against the
 // registered signature, misuse of the table (a property read that fails with no
 // error pointer, a write to a frame already handed out, a slot the host does not
-// implement) prints "fatal: ..." on standard error and aborts, and every frame's
-// guard bytes are checked when its last reference goes.
+// implement) prints "fatal: ..." on standard error and aborts, and (unless the
+// client turns CoreOptions::checkFrames off) every frame's guard bytes are
+// checked when its last reference goes.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +27,18 @@ struct CoreOptions {
     int strideAlignment = 64;         // plane rows are padded to a multiple of this (a power of two, at least 32)
     bool forceVersion3Entry = false;  // tests only: load plugins through their version 3 entry point
                                       // even when they export VapourSynthPluginInit2
+    // The checks that only catch a faulty plugin: guard bytes around every plane,
+    // checked when the frame goes, and UNWRITTEN_BYTE in new planes. Without them
+    // a new plane holds whatever its memory held, as in a real host.
+    bool checkFrames = true;
+    // Keeps the planes of freed frames for new frames of the same size, so that a
+    // long run maps no fresh memory per frame; off, each plane is freed at once
+    // (the sanitizers then see any use after free).
+    bool reuseFrameMemory = false;
 };
 
-// The bytes around every plane and past every row's width hold GUARD_BYTE; a
-// plane nobody has written yet (newVideoFrame, or newVideoFrame2 without a source
+// With CoreOptions::checkFrames, the bytes around every plane and past every
+// row's width hold GUARD_BYTE; a plane nobody has written yet (newVideoFrame, or newVideoFrame2 without a source
 // for it) holds UNWRITTEN_BYTE, so a filter that forgets to write a plane is seen.
 inline constexpr uint8_t GUARD_BYTE = 0xA5;
 inline constexpr uint8_t UNWRITTEN_BYTE = 0xCD;
@@ -63,7 +72,7 @@ vs3::VSCore* createCore(const CoreOptions& options);
 // apiV3()->freeCore does the same and prints the report on standard error.
 std::string freeCoreAndReport(vs3::VSCore* core);
 
-// Loads a plugin library with dlopen and calls its entry point. On failure returns
+// Loads a plugin library with the system's loader and calls its entry point. On failure returns
 // false and says why in *error (a missing file, no entry point, a faulty
 // registration).
 bool loadPlugin(vs3::VSCore* core, const std::string& path, std::string* error);

@@ -1,7 +1,6 @@
 #include "frame.h"
 
 #include <cstring>
-#include <new>
 
 #include "core.h"
 #include "embedded_host.h"
@@ -12,19 +11,19 @@ namespace ehost {
 
 namespace {
 
-constexpr std::align_val_t PLANE_ALIGNMENT{64};
-
-Plane allocatePlane(int width, int height, int bytesPerSample, int strideAlignment) {
+Plane allocatePlane(Core& core, int width, int height, int bytesPerSample) {
     Plane p;
     p.width = width;
     p.height = height;
     p.rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytesPerSample);
-    size_t align = static_cast<size_t>(strideAlignment);
+    size_t align = static_cast<size_t>(core.options.strideAlignment);
     p.stride = static_cast<ptrdiff_t>((p.rowBytes + align - 1) / align * align);
-    p.allocation = static_cast<uint8_t*>(::operator new(planeAllocationSize(p), PLANE_ALIGNMENT));
+    p.allocation = core.planeMemory.allocate(planeAllocationSize(p));
     p.data = p.allocation + GUARD_SIZE;
-    fillGuards(p);
-    for (int y = 0; y < height; ++y) std::memset(p.data + p.stride * y, UNWRITTEN_BYTE, p.rowBytes);
+    if (core.options.checkFrames) {
+        fillGuards(p);
+        for (int y = 0; y < height; ++y) std::memset(p.data + p.stride * y, UNWRITTEN_BYTE, p.rowBytes);
+    }
     return p;
 }
 
@@ -48,8 +47,7 @@ Frame* newFrame(Core& core, const Format& format, int width, int height, const c
     for (int i = 0; i < format.numPlanes(); ++i) {
         int ssW = i == 0 ? 0 : format.subSamplingW;
         int ssH = i == 0 ? 0 : format.subSamplingH;
-        f->planes[i] =
-            allocatePlane(width >> ssW, height >> ssH, format.bytesPerSample(), core.options.strideAlignment);
+        f->planes[i] = allocatePlane(core, width >> ssW, height >> ssH, format.bytesPerSample());
     }
     const WorkerContext& context = workerContext();
     f->maker = context.filter ? "'" + *context.filter + "'" : "the client";
@@ -100,14 +98,16 @@ void releaseFrame(const Frame* frame) {
 }
 
 void destroyFrame(Frame* f) {
-    for (int i = 0; i < f->format.numPlanes(); ++i) {
+    Core& core = *f->core;
+    for (int i = 0; core.options.checkFrames && i < f->format.numPlanes(); ++i) {
         std::string damage = findGuardDamage(f->planes[i]);
         if (!damage.empty())
-            recordGuardViolation(*f->core, describeFrame(*f) + ", plane " + std::to_string(i) +
+            recordGuardViolation(core, describeFrame(*f) + ", plane " + std::to_string(i) +
                                                ": written outside its rows (" + damage + ")");
     }
-    unregisterFrame(*f->core, f);
-    for (int i = 0; i < f->format.numPlanes(); ++i) ::operator delete(f->planes[i].allocation, PLANE_ALIGNMENT);
+    unregisterFrame(core, f);
+    for (int i = 0; i < f->format.numPlanes(); ++i)
+        core.planeMemory.release(f->planes[i].allocation, planeAllocationSize(f->planes[i]));
     delete f;
 }
 

@@ -1,8 +1,4 @@
-// Loading a plugin library: dlopen, the entry point, and the checks that refuse it.
-#include <dlfcn.h>
-
-#include <climits>
-#include <cstdlib>
+// Loading a plugin library: the entry point, and the checks that refuse it.
 #include <memory>
 #include <mutex>
 
@@ -10,15 +6,11 @@
 #include "face_v3.h"
 #include "face_v4.h"
 #include "plugin.h"
+#include "shared_library.h"
 
 namespace ehost {
 
 namespace {
-
-std::string absolutePath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
 
 // Why plugin clashes with one already loaded, or empty.
 std::string findClash(Core& core, const Plugin& plugin) {
@@ -37,20 +29,21 @@ bool loadPluginLibrary(Core& core, const std::string& path, std::string* error) 
         if (error) *error = "cannot load " + path + ": " + why;
         return false;
     };
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) return fail(dlerror());
+    std::string why;
+    void* library = openSharedLibrary(path, &why);
+    if (!library) return fail(why);
     // Like real hosts: the version 4 entry when there is one.
-    void* entryV4 = core.options.forceVersion3Entry ? nullptr : dlsym(library, "VapourSynthPluginInit2");
-    void* entryV3 = entryV4 ? nullptr : dlsym(library, "VapourSynthPluginInit");
+    void* entryV4 = core.options.forceVersion3Entry ? nullptr : findSharedLibrarySymbol(library, "VapourSynthPluginInit2");
+    void* entryV3 = entryV4 ? nullptr : findSharedLibrarySymbol(library, "VapourSynthPluginInit");
     if (!entryV4 && !entryV3) {
-        dlclose(library);
+        closeSharedLibrary(library);
         return fail(core.options.forceVersion3Entry
                         ? "it exports no VapourSynthPluginInit (the version 3 entry is forced)"
                         : "it exports neither VapourSynthPluginInit2 nor VapourSynthPluginInit");
     }
     auto plugin = std::make_unique<Plugin>();
     plugin->core = &core;
-    plugin->path = absolutePath(path);
+    plugin->path = absoluteLibraryPath(path);
     plugin->library = library;
     if (entryV4)
         runEntryV4(*plugin, entryV4);
@@ -61,9 +54,9 @@ bool loadPluginLibrary(Core& core, const std::string& path, std::string* error) 
         if (std::string clash = findClash(core, *plugin); !clash.empty()) plugin->loadErrors.push_back(clash);
     }
     if (!plugin->loadErrors.empty()) {
-        std::string why;
+        why.clear();
         for (const std::string& e : plugin->loadErrors) why += (why.empty() ? "" : "; ") + e;
-        dlclose(library);
+        closeSharedLibrary(library);
         return fail(why);
     }
     plugin->loaded = true;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "plugin_identity.h"
 #include "vs3.h"
 
 namespace hushlet {
@@ -45,6 +44,10 @@ struct ApiV3 {
     static Node* readNode(const Map* in, const char* key, const Table* vsapi) {
         return vsapi->propGetNode(in, key, 0, nullptr);
     }
+    static Map* writableProperties(Frame* frame, const Table* vsapi) { return vsapi->getFramePropsRW(frame); }
+    static void writeFloats(Map* map, const char* key, const double* values, int count, const Table* vsapi) {
+        vsapi->propSetFloatArray(map, key, values, count);
+    }
     static void setError(Map* out, const char* message, const Table* vsapi) { vsapi->setError(out, message); }
 
     static int stride(const Frame* frame, int plane, const Table* vsapi) { return vsapi->getStride(frame, plane); }
@@ -57,9 +60,9 @@ struct ApiV3 {
     }
 
     template <class Record>
-    static void makeFilter(const Map* in, Map* out, Record* record, vs3::VSFilterGetFrame getFrame,
+    static void makeFilter(const char* name, const Map* in, Map* out, Record* record, vs3::VSFilterGetFrame getFrame,
                            vs3::VSFilterFree free, Core* core, const Table* vsapi) {
-        vsapi->createFilter(in, out, FILTER_NAME, hushletInit<Record>, getFrame, free, vs3::fmParallel, 0, record,
+        vsapi->createFilter(in, out, name, hushletInit<Record>, getFrame, free, vs3::fmParallel, 0, record,
                             core);
     }
 };

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "plugin_identity.h"
 #include "vs4.h"
 
 namespace hushlet {
@@ -47,6 +46,10 @@ struct ApiV4 {
     static Node* readNode(const Map* in, const char* key, const Table* vsapi) {
         return vsapi->mapGetNode(in, key, 0, nullptr);
     }
+    static Map* writableProperties(Frame* frame, const Table* vsapi) { return vsapi->getFramePropertiesRW(frame); }
+    static void writeFloats(Map* map, const char* key, const double* values, int count, const Table* vsapi) {
+        vsapi->mapSetFloatArray(map, key, values, count);
+    }
     static void setError(Map* out, const char* message, const Table* vsapi) { vsapi->mapSetError(out, message); }
 
     // The shared code counts strides in int, as version 3 gives them; a row of
@@ -58,10 +61,10 @@ struct ApiV4 {
     // The output's video info is the input's, unchanged; output frame n needs
     // input frame n and no other. The host takes its own reference to the input.
     template <class Record>
-    static void makeFilter(const Map* /*in*/, Map* out, Record* record, vs4::VSFilterGetFrame getFrame,
+    static void makeFilter(const char* name, const Map* /*in*/, Map* out, Record* record, vs4::VSFilterGetFrame getFrame,
                            vs4::VSFilterFree free, Core* core, const Table* vsapi) {
         const vs4::VSFilterDependency input{record->node, vs4::rpStrictSpatial};
-        vsapi->createVideoFilter(out, FILTER_NAME, record->vi, getFrame, free, vs4::fmParallel, &input, 1, record,
+        vsapi->createVideoFilter(out, name, record->vi, getFrame, free, vs4::fmParallel, &input, 1, record,
                                  core);
     }
 };

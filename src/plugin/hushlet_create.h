@@ -1,13 +1,17 @@
-// The creation callback: a script calls hl.Hushlet. It reads the arguments, checks
-// them in their fixed order (the first failure is the one reported), and hands a
-// new record to the host with the frame and free callbacks.
+// The creation callback: a script calls hl.Hushlet or hl.HushletTI. It reads the
+// arguments, checks them in their fixed order (the first failure is the one
+// reported), and hands a new record to the host with the frame and free callbacks.
+// The shifted average checks what the single pass checks, in the same order, then
+// its own arguments before it takes the clip.
 #pragma once
 
-#include "host_calling_convention.h"
+#include "filter_functions.h"
+#include "filter_message.h"
 #include "filter_settings.h"
-#include "frame_production.h"
+#include "host_calling_convention.h"
 #include "hushlet_data.h"
 #include "hushlet_free.h"
+#include "hushlet_get_frame.h"
 
 namespace hushlet {
 
@@ -27,13 +31,34 @@ int readIntArgument(const typename Api::Map* in, const char* key, int fallback, 
 }
 
 template <class Api>
+bool hasArgument(const typename Api::Map* in, const char* key, const typename Api::Table* vsapi) {
+    return Api::countElements(in, key, vsapi) > 0;
+}
+
+// The single pass takes its default threshold where the shifted average chooses one.
+template <class Api, class Function>
 ScalarArguments readScalarArguments(const typename Api::Map* in, const typename Api::Table* vsapi) {
     ScalarArguments scalars{};
+    scalars.automaticThreshold = Function::SHIFTED && !hasArgument<Api>(in, "threshold", vsapi);
     scalars.threshold = readFloatArgument<Api>(in, "threshold", DEFAULT_THRESHOLD, vsapi);
     scalars.method = readIntArgument<Api>(in, "method", DEFAULT_METHOD, vsapi);
     scalars.nsteps = readIntArgument<Api>(in, "nsteps", DEFAULT_NSTEPS, vsapi);
     scalars.percent = readFloatArgument<Api>(in, "percent", DEFAULT_PERCENT, vsapi);
     return scalars;
+}
+
+template <class Api>
+ShiftArguments readShiftArguments(const typename Api::Map* in, const typename Api::Table* vsapi) {
+    ShiftArguments shift{};
+    shift.shifts = readIntArgument<Api>(in, "shifts", DEFAULT_SHIFTS, vsapi);
+    shift.factor = readFloatArgument<Api>(in, "factor", DEFAULT_THRESHOLD_FACTOR, vsapi);
+    shift.factorGiven = hasArgument<Api>(in, "factor", vsapi);
+    return shift;
+}
+
+template <class Api, class Function>
+void reportError(typename Api::Map* out, const char* detail, const typename Api::Table* vsapi) {
+    Api::setError(out, filterMessage(Function::NAME, detail).text, vsapi);
 }
 
 template <class Api>
@@ -71,12 +96,18 @@ const char* readPlanes(const typename Api::Map* in, int numPlanes, bool (&proces
     return nullptr;
 }
 
-template <class Api>
+template <class Api, class Function>
 void VS_CC hushletCreate(const typename Api::Map* in, typename Api::Map* out, void* /*userData*/,
                          typename Api::Core* core, const typename Api::Table* vsapi) {
-    const ScalarArguments scalars = readScalarArguments<Api>(in, vsapi);
-    if (const char* message = checkScalarArguments(scalars)) {
-        Api::setError(out, message, vsapi);
+    const ScalarArguments scalars = readScalarArguments<Api, Function>(in, vsapi);
+    const char* message = checkScalarArguments(scalars);
+    ShiftArguments shift{1, DEFAULT_THRESHOLD_FACTOR, false};
+    if (Function::SHIFTED && !message) {
+        shift = readShiftArguments<Api>(in, vsapi);
+        message = checkShiftArguments(shift, scalars.automaticThreshold);
+    }
+    if (message) {
+        reportError<Api, Function>(out, message, vsapi);
         return;
     }
 
@@ -84,8 +115,11 @@ void VS_CC hushletCreate(const typename Api::Map* in, typename Api::Map* out, vo
     const typename Api::VideoInfo* vi = vsapi->getVideoInfo(node);
     const ClipShape clip = describeClip<Api>(*vi);
     FilterSettings settings{};
+    settings.shifts = shift.shifts;
+    settings.automaticThreshold = scalars.automaticThreshold;
+    settings.thresholdFactor = shift.factor;
     HushletData<Api>* data = nullptr;
-    const char* message = checkFormat(clip);
+    message = checkFormat(clip);
     if (!message) {
         message = readPlanes<Api>(in, clip.numPlanes, settings.process, vsapi);
     }
@@ -96,11 +130,11 @@ void VS_CC hushletCreate(const typename Api::Map* in, typename Api::Map* out, vo
         data = buildHushletData<Api>(node, vi, settings, &message);
     }
     if (message) {
-        Api::setError(out, message, vsapi);
+        reportError<Api, Function>(out, message, vsapi);
         vsapi->freeNode(node);
         return;
     }
-    Api::makeFilter(in, out, data, hushletGetFrame<Api>, hushletFree<Api>, core, vsapi);
+    Api::makeFilter(Function::NAME, in, out, data, hushletGetFrame<Api, Function>, hushletFree<Api>, core, vsapi);
 }
 
 }  // namespace hushlet

@@ -13,6 +13,9 @@ constexpr int PLUGIN_VERSION = (hushlet::PLUGIN_VERSION_MAJOR << 16) | hushlet::
 constexpr int READ_ONLY_FLAGS = 0;
 constexpr const char* HUSHLET_SIGNATURE =
     "clip:vnode;threshold:float:opt;method:int:opt;nsteps:int:opt;percent:float:opt;planes:int[]:opt;";
+constexpr const char* HUSHLET_TI_SIGNATURE =
+    "clip:vnode;threshold:float:opt;method:int:opt;nsteps:int:opt;percent:float:opt;planes:int[]:opt;"
+    "shifts:int:opt;factor:float:opt;";
 constexpr const char* HUSHLET_RETURN_TYPE = "clip:vnode;";
 
 }  // namespace
@@ -21,6 +24,8 @@ VS_EXTERNAL_API(void) VapourSynthPluginInit2(vs4::VSPlugin* plugin, const vs4::V
     using namespace hushlet;
     vspapi->configPlugin(PLUGIN_IDENTIFIER, PLUGIN_NAMESPACE, PLUGIN_DESCRIPTION, PLUGIN_VERSION, API_VERSION_4_0,
                          READ_ONLY_FLAGS, plugin);
-    vspapi->registerFunction(FILTER_NAME, HUSHLET_SIGNATURE, HUSHLET_RETURN_TYPE, hushletCreate<ApiV4>, nullptr,
-                             plugin);
+    vspapi->registerFunction(SinglePass::NAME, HUSHLET_SIGNATURE, HUSHLET_RETURN_TYPE,
+                             hushletCreate<ApiV4, SinglePass>, nullptr, plugin);
+    vspapi->registerFunction(ShiftedAverage::NAME, HUSHLET_TI_SIGNATURE, HUSHLET_RETURN_TYPE,
+                             hushletCreate<ApiV4, ShiftedAverage>, nullptr, plugin);
 }

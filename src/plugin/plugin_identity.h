@@ -6,6 +6,5 @@ namespace hushlet {
 inline constexpr const char* PLUGIN_IDENTIFIER = "org.hushlet.denoise";
 inline constexpr const char* PLUGIN_NAMESPACE = "hl";
 inline constexpr const char* PLUGIN_DESCRIPTION = "A wavelet based denoiser";
-inline constexpr const char* FILTER_NAME = "Hushlet";
 
 }  // namespace hushlet

@@ -155,5 +155,32 @@ void analyzeColumnsShrinkingWith(float* plane, int stride, int width, int height
     }
 }
 
+
+// The column analysis of rows from elsewhere, finishing what it finishes by the
+// rule of method, or by none.
+template <class... Lanes>
+void analyzeColumnsOfRowsWith(RowSource source, void* context, float* plane, int stride, int width, int height,
+                              int keptWidth, int method, float threshold, float percent,
+                              const TransformBuffers& /*buffers*/, const FilterBank& bank) {
+    switch (method) {
+        case NO_SHRINKING:
+            analyzeColumnsOfRowsFinishing<KeepLanes, KeepLanes, Lanes...>(source, context, plane, stride, width, height,
+                                                                          keptWidth, bank, KeepLanes{}, KeepLanes{});
+            break;
+        case 0:
+            analyzeColumnsOfRowsFinishing<KeepLanes, ShrinkLanes<HardRule>, Lanes...>(
+                source, context, plane, stride, width, height, keptWidth, bank, KeepLanes{}, {threshold, percent});
+            break;
+        case 1:
+            analyzeColumnsOfRowsFinishing<KeepLanes, ShrinkLanes<SoftRule>, Lanes...>(
+                source, context, plane, stride, width, height, keptWidth, bank, KeepLanes{}, {threshold, percent});
+            break;
+        default:
+            analyzeColumnsOfRowsFinishing<KeepLanes, ShrinkLanes<GarroteRule>, Lanes...>(
+                source, context, plane, stride, width, height, keptWidth, bank, KeepLanes{}, {threshold, percent});
+            break;
+    }
+}
+
 }  // namespace
 }  // namespace hushlet

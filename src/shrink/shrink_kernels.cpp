@@ -1,5 +1,8 @@
 #include "shrink_kernels.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "level_sizes.h"
 #include "shrink_rules.h"
 
@@ -14,8 +17,25 @@ void analyzeColumnsShrinkingByLine(float* plane, int stride, int width, int heig
     shrinkOutside(method, plane, stride, width, height, {keptWidth, lowBandLength(height)}, threshold, percent);
 }
 
+// The rows into the plane in natural order, each as soon as it is given, then
+// the column analysis in place.
+void analyzeColumnsOfRowsByLine(RowSource source, void* context, float* plane, int stride, int width, int height,
+                                int keptWidth, int method, float threshold, float percent,
+                                const TransformBuffers& buffers, const FilterBank& bank) {
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(source(context, y), width, plane + static_cast<std::ptrdiff_t>(y) * stride);
+    }
+    if (method == NO_SHRINKING) {
+        PORTABLE_WAVELET_KERNELS.analyzeColumns(plane, stride, width, height, buffers, bank);
+    } else {
+        analyzeColumnsShrinkingByLine(plane, stride, width, height, keptWidth, method, threshold, percent, buffers,
+                                      bank);
+    }
+}
+
 }  // namespace
 
-const ShrinkKernels PORTABLE_SHRINK_KERNELS = {shrinkHard, shrinkSoft, shrinkGarrote, analyzeColumnsShrinkingByLine};
+const ShrinkKernels PORTABLE_SHRINK_KERNELS = {shrinkHard, shrinkSoft, shrinkGarrote, analyzeColumnsShrinkingByLine,
+                                               analyzeColumnsOfRowsByLine};
 
 }  // namespace hushlet

@@ -17,7 +17,17 @@ struct ShrinkKernels {
     void (*analyzeColumnsShrinking)(float* plane, int stride, int width, int height, int keptWidth, int method,
                                     float threshold, float percent, const TransformBuffers& buffers,
                                     const FilterBank& bank);
+    // The same for rows that come from elsewhere, already analysed along
+    // themselves: the bands go into the plane (low rows on top), which the rows
+    // need not be in, so no plane is read for them; with method NO_SHRINKING
+    // nothing is shrunk. The rows are asked for in steps (RowSource).
+    void (*analyzeColumnsOfRows)(RowSource source, void* context, float* plane, int stride, int width, int height,
+                                 int keptWidth, int method, float threshold, float percent,
+                                 const TransformBuffers& buffers, const FilterBank& bank);
 };
+
+// The method of analyzeColumnsOfRows that finishes nothing.
+inline constexpr int NO_SHRINKING = -1;
 
 extern const ShrinkKernels PORTABLE_SHRINK_KERNELS;
 

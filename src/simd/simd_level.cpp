@@ -4,11 +4,17 @@ namespace hushlet {
 
 namespace {
 
-// The build adds the x86 kernels only when it targets x86-64.
+// The build adds the x86 kernels only when it targets x86-64, the ARM ones only
+// when it targets AArch64.
 #if defined(HUSHLET_X86_KERNELS)
 constexpr bool X86_KERNELS_BUILT = true;
 #else
 constexpr bool X86_KERNELS_BUILT = false;
+#endif
+#if defined(HUSHLET_ARM_KERNELS)
+constexpr bool ARM_KERNELS_BUILT = true;
+#else
+constexpr bool ARM_KERNELS_BUILT = false;
 #endif
 
 bool cpuOffersAvx2() {
@@ -30,6 +36,8 @@ const char* simdLevelName(SimdLevel level) {
             return "sse2";
         case SimdLevel::Avx2:
             return "avx2";
+        case SimdLevel::Neon:
+            return "neon";
     }
     return "unknown";
 }
@@ -42,6 +50,8 @@ bool simdLevelAvailable(SimdLevel level) {
             return X86_KERNELS_BUILT;
         case SimdLevel::Avx2:
             return X86_KERNELS_BUILT && cpuOffersAvx2();
+        case SimdLevel::Neon:
+            return ARM_KERNELS_BUILT;
     }
     return false;
 }

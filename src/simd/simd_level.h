@@ -8,9 +8,10 @@ enum class SimdLevel {
     Portable,  // the literal algorithm, one line at a time; always built, the reference
     Sse2,      // the x86-64 baseline
     Avx2,
+    Neon,  // the AArch64 baseline
 };
 
-inline constexpr SimdLevel SIMD_LEVELS[] = {SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2};
+inline constexpr SimdLevel SIMD_LEVELS[] = {SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Neon};
 
 const char* simdLevelName(SimdLevel level);
 

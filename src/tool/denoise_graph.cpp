@@ -18,14 +18,22 @@ void setFilterArguments(const vs3::VSAPI* api, vs3::VSMap* args, const FilterArg
         api->propSetFloat(args, "percent", *filter.percent, vs3::paReplace);
     for (const int64_t plane : filter.planes)
         api->propSetInt(args, "planes", plane, vs3::paAppend);
+    if (filter.shifts)
+        api->propSetInt(args, "shifts", *filter.shifts, vs3::paReplace);
+    if (filter.autoThresholdScale)
+        api->propSetFloat(args, "factor", *filter.autoThresholdScale, vs3::paReplace);
 }
 
 }  // namespace
 
 DenoiseGraph::DenoiseGraph(const ClipShape& shape, const HostSettings& settings, ehost::FrameProducer produce)
-    : api_(ehost::apiV3()) {
+    : api_(ehost::apiV3()), width_(shape.width), height_(shape.height) {
     ehost::CoreOptions options;
     options.threads = settings.threads;
+    // The plugin is trusted here (the tests check it with the host's checks on);
+    // a run of frames of one size reuses their memory.
+    options.checkFrames = false;
+    options.reuseFrameMemory = true;
     core_ = ehost::createCore(options);
     // A constructor that throws runs no destructor: release what was made here.
     try {
@@ -52,7 +60,7 @@ DenoiseGraph::DenoiseGraph(const ClipShape& shape, const HostSettings& settings,
         api_->propSetNode(args, "clip", source, vs3::paReplace);
         api_->freeNode(source);
         setFilterArguments(api_, args, settings.filter);
-        vs3::VSMap* result = api_->invoke(plugin, "Hushlet", args);
+        vs3::VSMap* result = api_->invoke(plugin, "HushletTI", args);
         api_->freeMap(args);
         if (const char* refusal = api_->getError(result)) {
             const std::string message = refusal;

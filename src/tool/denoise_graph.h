@@ -1,5 +1,5 @@
 // The host's side of a run: a core with the plugin loaded, a source node fed by
-// the tool, and the filter invoked on it as a script would, hl.Hushlet(clip, ...).
+// the tool, and the filter invoked on it as a script would, hl.HushletTI(clip, ...).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@ struct HostSettings {
     FilterArguments filter;
     int threads = 0;
     std::string pluginPath;
+    bool reportThreshold = false;  // print what the automatic threshold chose
 };
 
 class DenoiseGraph {
@@ -39,6 +40,8 @@ public:
     vs3::VSCore* core() const { return core_; }
     vs3::VSNodeRef* output() const { return output_; }
     const vs3::VSFormat* format() const { return format_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
     int threadCount() const;
 
     // Frees the node and the core, waiting for work in flight, and returns what the
@@ -50,6 +53,8 @@ private:
     vs3::VSCore* core_ = nullptr;
     const vs3::VSFormat* format_ = nullptr;
     vs3::VSNodeRef* output_ = nullptr;
+    int width_;
+    int height_;
 };
 
 }  // namespace hushlet::tool

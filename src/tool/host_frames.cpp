@@ -1,7 +1,6 @@
 #include "host_frames.h"
 
 #include <bit>
-#include <cstring>
 
 namespace hushlet::tool {
 
@@ -16,39 +15,27 @@ const vs3::VSFormat* registerPictureFormat(const vs3::VSAPI* api, vs3::VSCore* c
                                core);
 }
 
-vs3::VSFrameRef* makeHostFrame(const vs3::VSAPI* api, vs3::VSCore* core, const vs3::VSFormat* format,
-                               const Picture& picture) {
-    vs3::VSFrameRef* frame = api->newVideoFrame(format, picture.width, picture.height, nullptr, core);
-    if (!frame)
-        return nullptr;
-    for (int plane = 0; plane < countPlanes(picture.format); ++plane) {
-        const size_t rowBytes = planeRowBytes(picture.format, picture.width, plane);
-        const int rows = planeHeight(picture.format, picture.height, plane);
-        const uint8_t* from = planeData(picture, plane);
-        uint8_t* to = api->getWritePtr(frame, plane);
-        const auto stride = static_cast<size_t>(api->getStride(frame, plane));
-        for (int y = 0; y < rows; ++y)
-            std::memcpy(to + static_cast<size_t>(y) * stride, from + static_cast<size_t>(y) * rowBytes, rowBytes);
+namespace {
+
+template <class Rows, class Frame, class Data>
+std::vector<Rows> rowsOf(const vs3::VSAPI* api, Frame* frame, Data data) {
+    const vs3::VSFormat* format = api->getFrameFormat(frame);
+    std::vector<Rows> planes;
+    for (int plane = 0; plane < format->numPlanes; ++plane) {
+        const auto rowBytes = static_cast<size_t>(api->getFrameWidth(frame, plane) * format->bytesPerSample);
+        planes.push_back({data(frame, plane), api->getStride(frame, plane), rowBytes, api->getFrameHeight(frame, plane)});
     }
-    return frame;
+    return planes;
 }
 
-Picture copyHostFrame(const vs3::VSAPI* api, const vs3::VSFrameRef* frame, const PictureFormat& format) {
-    Picture picture;
-    picture.format = format;
-    picture.width = api->getFrameWidth(frame, 0);
-    picture.height = api->getFrameHeight(frame, 0);
-    picture.samples.resize(pictureBytes(format, picture.width, picture.height));
-    for (int plane = 0; plane < countPlanes(format); ++plane) {
-        const size_t rowBytes = planeRowBytes(format, picture.width, plane);
-        const int rows = planeHeight(format, picture.height, plane);
-        const uint8_t* from = api->getReadPtr(frame, plane);
-        uint8_t* to = planeData(picture, plane);
-        const auto stride = static_cast<size_t>(api->getStride(frame, plane));
-        for (int y = 0; y < rows; ++y)
-            std::memcpy(to + static_cast<size_t>(y) * rowBytes, from + static_cast<size_t>(y) * stride, rowBytes);
-    }
-    return picture;
+}  // namespace
+
+std::vector<PlaneRows> writableRows(const vs3::VSAPI* api, vs3::VSFrameRef* frame) {
+    return rowsOf<PlaneRows>(api, frame, api->getWritePtr);
+}
+
+std::vector<ConstPlaneRows> readableRows(const vs3::VSAPI* api, const vs3::VSFrameRef* frame) {
+    return rowsOf<ConstPlaneRows>(api, frame, api->getReadPtr);
 }
 
 }  // namespace hushlet::tool

@@ -1,7 +1,10 @@
-// Pictures in and out of the host's frames, whose rows are padded to its stride.
+// The tool's pictures and the host's frames, whose rows are padded to its stride.
 #pragma once
 
+#include <vector>
+
 #include "picture.h"
+#include "plane_rows.h"
 #include "vs3.h"
 
 namespace hushlet::tool {
@@ -9,10 +12,8 @@ namespace hushlet::tool {
 // Null when the host refuses the format.
 const vs3::VSFormat* registerPictureFormat(const vs3::VSAPI* api, vs3::VSCore* core, const PictureFormat& format);
 
-// The picture's size must be a whole number of chroma samples.
-vs3::VSFrameRef* makeHostFrame(const vs3::VSAPI* api, vs3::VSCore* core, const vs3::VSFormat* format,
-                               const Picture& picture);
-
-Picture copyHostFrame(const vs3::VSAPI* api, const vs3::VSFrameRef* frame, const PictureFormat& format);
+// The planes of a frame, as rows of their samples.
+std::vector<PlaneRows> writableRows(const vs3::VSAPI* api, vs3::VSFrameRef* frame);
+std::vector<ConstPlaneRows> readableRows(const vs3::VSAPI* api, const vs3::VSFrameRef* frame);
 
 }  // namespace hushlet::tool

@@ -1,7 +1,5 @@
 #include "progress_meter.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 namespace hushlet::tool {
@@ -47,10 +45,6 @@ void ProgressMeter::print(std::chrono::steady_clock::time_point now) {
     }
     std::fflush(stderr);
     printed_ = true;
-}
-
-bool stderrIsTerminal() {
-    return ::isatty(STDERR_FILENO) == 1;
 }
 
 }  // namespace hushlet::tool

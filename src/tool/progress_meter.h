@@ -29,7 +29,4 @@ private:
     std::chrono::steady_clock::time_point lastPrint_;
 };
 
-// Whether standard error is a terminal.
-bool stderrIsTerminal();
-
 }  // namespace hushlet::tool

@@ -15,11 +15,29 @@ namespace hushlet::tool {
 
 namespace {
 
+// A picture is one frame; a clip is read to its end.
+void printFrameCount(const ToolOptions& options) {
+    ByteInput input(options.input);
+    switch (detectInputKind(input.peek(INPUT_SIGNATURE_BYTES))) {
+    case InputKind::Y4M:
+        std::printf("%d\n", countY4mFrames(input));
+        return;
+    case InputKind::PNG:
+    case InputKind::JPEG:
+        std::puts("1");
+        return;
+    case InputKind::UNKNOWN:
+        throw ToolError(input.name() + ": neither a YUV4MPEG2 stream nor a PNG or JPEG picture");
+    }
+}
+
 void runJob(const ToolOptions& options) {
     HostSettings settings;
     settings.filter = options.filter;
     settings.threads = options.threads;
     settings.pluginPath = options.pluginPath.empty() ? findInstalledPlugin() : options.pluginPath;
+    // Asked for by name, it is reported, even when quiet; the default is silent.
+    settings.reportThreshold = options.filter.autoThresholdScale.has_value();
     ByteInput input(options.input);
     const InputKind kind = detectInputKind(input.peek(INPUT_SIGNATURE_BYTES));
     switch (kind) {
@@ -49,7 +67,10 @@ int runTool(const std::vector<std::string>& args) {
             std::puts("hushlet " HUSHLET_VERSION);
             return 0;
         }
-        runJob(options);
+        if (options.countFrames)
+            printFrameCount(options);
+        else
+            runJob(options);
         return 0;
     } catch (const UsageError& error) {
         std::fprintf(stderr, "hushlet: %s\n", error.what());

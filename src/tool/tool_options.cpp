@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "still_job.h"
 #include "tool_errors.h"
 
 namespace hushlet::tool {
@@ -117,6 +118,28 @@ int parseThreads(std::string_view option, std::string_view text) {
     return static_cast<int>(value);
 }
 
+StillFormat parseFormat(std::string_view option, std::string_view text) {
+    if (text == "png")
+        return StillFormat::PNG;
+    if (text == "jpeg" || text == "jpg")
+        return StillFormat::JPEG;
+    reject(option, "'" + std::string(text) + "' is neither png nor jpeg");
+}
+
+int parseQuality(std::string_view option, std::string_view text) {
+    const int64_t value = parseInteger(option, text);
+    if (value < 1 || value > 100)
+        reject(option, "the quality must be from 1 to 100");
+    return static_cast<int>(value);
+}
+
+uint64_t parseMaxPixels(std::string_view option, std::string_view text) {
+    const int64_t value = parseInteger(option, text);
+    if (value < 1)
+        reject(option, "the budget must be at least 1 pixel");
+    return static_cast<uint64_t>(value);
+}
+
 }  // namespace
 
 ToolOptions parseToolOptions(const std::vector<std::string>& args) {
@@ -166,12 +189,24 @@ ToolOptions parseToolOptions(const std::vector<std::string>& args) {
             options.filter.percent = parseFinite(name, value());
         else if (name == "--planes")
             options.filter.planes = parsePlanes(name, value());
+        else if (name == "--shifts")
+            options.filter.shifts = parseInteger(name, value());
         else if (name == "-j" || name == "--threads")
             options.threads = parseThreads(name, value());
         else if (name == "--frames")
             options.frames = parseFrameRange(name, value());
         else if (name == "--plugin")
             options.pluginPath = value();
+        else if (name == "--format")
+            options.format = parseFormat(name, value());
+        else if (name == "--quality")
+            options.quality = parseQuality(name, value());
+        else if (name == "--max-pixels")
+            options.maxPixels = parseMaxPixels(name, value());
+        else if (name == "--count-frames") {
+            noValue();
+            options.countFrames = true;
+        }
         else if (name == "-q" || name == "--quiet") {
             noValue();
             options.quiet = true;
@@ -186,26 +221,42 @@ ToolOptions parseToolOptions(const std::vector<std::string>& args) {
     }
     if (options.help || options.version)
         return options;
-    if (positional.size() != 2)
-        throw UsageError(positional.size() < 2 ? "expected an INPUT and an OUTPUT (see --help)"
-                                               : "unexpected argument " + positional[2] + " (see --help)");
+    const size_t paths = options.countFrames ? 1 : 2;
+    if (positional.size() < paths)
+        throw UsageError(options.countFrames ? "--count-frames: expected an INPUT (see --help)"
+                                             : "expected an INPUT and an OUTPUT (see --help)");
+    if (positional.size() > paths)
+        throw UsageError("unexpected argument " + positional[paths] + " (see --help)");
     options.input = positional[0];
-    options.output = positional[1];
+    if (!options.countFrames)
+        options.output = positional[1];
     return options;
 }
 
 std::string usageText() {
-    return R"(Usage: hushlet [options] INPUT OUTPUT
-
+    const char* what = STILL_PICTURES_SUPPORTED ? R"(
 Denoises a YUV4MPEG2 clip or a PNG or JPEG picture with the Hushlet wavelet
-filter. INPUT and OUTPUT are paths, or - for standard input and output. A clip
-is written as YUV4MPEG2 with the input's header; a picture as PNG at its own
-bit depth, alpha untouched.
-
+filter, as the average of the shifted passes of hl.HushletTI. INPUT and OUTPUT
+are paths, or - for standard input and output. A clip is written as YUV4MPEG2
+with the input's header; a picture as JPEG when OUTPUT ends in .jpg or .jpeg,
+otherwise as PNG at its own bit depth, alpha untouched, with its colour
+profile, EXIF and PNG colour and text chunks.
+)"
+                                                : R"(
+Denoises a YUV4MPEG2 clip with the Hushlet wavelet filter, as the average of the
+shifted passes of hl.HushletTI. INPUT and OUTPUT are paths, or - for standard
+input and output. The clip is written as YUV4MPEG2 with the input's header. This
+build reads and writes YUV4MPEG2 only: it was built without libpng and libjpeg,
+so it takes no PNG or JPEG pictures.
+)";
+    return std::string("Usage: hushlet [options] INPUT OUTPUT\n"
+                       "       hushlet --count-frames INPUT\n") +
+           what + R"(
 Filter options (the filter's defaults when absent):
-  --threshold X     coefficients at or below X are shrunk, on the 8-bit scale (2.0);
-                    auto: chosen from the noise of the first frame, and printed;
-                    auto:K: K times that
+  --threshold X     coefficients at or below X are shrunk, on the 8-bit scale;
+                    auto (the default): chosen for each frame and plane from its
+                    own noise, and summed up at the end; auto:K: K times that
+  --shifts K        average K x K shifted passes, 1 to 8; 1 is the single pass (2)
   --method M        hard, soft, garrote or 0, 1, 2 (garrote)
   --nsteps N        wavelet decomposition levels, lowered to what the size allows (6)
   --percent P       strength of the shrinkage, 0 to 100 (85.0)
@@ -214,6 +265,11 @@ Filter options (the filter's defaults when absent):
 Other options:
   -j, --threads N   worker threads (one per hardware thread)
   --frames A:B      only frames A to B-1, counted from 0; A: to the end, :B from the start
+  --count-frames    print INPUT's number of frames (1 for a picture) and stop
+  --format F        write a picture as png or jpeg, whatever OUTPUT's name
+  --quality Q       of a JPEG output, 1 to 100 (95); full chroma from 90 up
+  --max-pixels N    refuse a picture or frame of more than N pixels, width x height,
+                    before decoding it (268435456, a 16384x16384 picture)
   --plugin PATH     the filter library (the one installed with the tool)
   -q, --quiet       no progress on standard error
   -h, --help        this text

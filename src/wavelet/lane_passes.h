@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "band_interleave.h"
 #include "filter_bank.h"
@@ -613,6 +615,67 @@ void synthesizeColumnsWith(float* plane, int stride, int width, int height, cons
                                           KeepLanes::Rule<Lanes>{}, KeepLanes::Rule<Lanes>{});
                             })),
      ...);
+}
+
+
+// ---- Columns of rows from elsewhere ----
+
+// The column analysis of one step over a run of columns with lanes V: from
+// rows[k + 4], natural rows 2s + k (mirrored), low coefficient s of each column
+// into low, finished by top, and high coefficient s into high, finished by the
+// rules' own rule, when the region has one.
+template <class V, class KeptRules, class Rules>
+struct ColumnStepLanes {
+    AnalysisTaps<V> taps;
+    decltype(std::declval<const KeptRules&>().template forLanes<V>()) kept;
+    decltype(std::declval<const Rules&>().template forLanes<V>()) rule;
+
+    ColumnStepLanes(const FilterBank& bank, const KeptRules& keptRules, const Rules& rules)
+        : taps(bank), kept(keptRules.template forLanes<V>()), rule(rules.template forLanes<V>()) {}
+
+    // Whole vectors from column x while one fits before to; returns the first column left.
+    template <class Top>
+    [[gnu::always_inline]] int run(const float* const* rows, float* low, float* high, bool withHigh, int x, int to,
+                                   const Top& top) const {
+        for (; to - x >= V::COUNT; x += V::COUNT) {
+            const auto sample = [&](int k) { return V::load(rows[k + 4] + x); };
+            V::store(low + x, top(analyzeLow(taps, sample)));
+            if (withHigh) {
+                V::store(high + x, rule(analyzeHigh(taps, [&](int k) { return sample(k + 1); })));
+            }
+        }
+        return x;
+    }
+};
+
+// The column analysis of a level whose rows come from source, step by step
+// across the whole width, so that the nine rows a step reads stay in cache
+// however tall the region: the low coefficients of the first keptWidth columns
+// are finished by the rule of KeptRules, every other coefficient by that of
+// Rules (a forLanes<V>() of each gives the rule for lanes V), over lanes of each
+// type in turn, widest first (the last type should be one lane wide).
+template <class KeptRules, class Rules, class... Lanes>
+void analyzeColumnsOfRowsFinishing(RowSource source, void* context, float* plane, int stride, int width, int height,
+                                   int keptWidth, const FilterBank& bank, const KeptRules& keptRules,
+                                   const Rules& rules) {
+    const std::tuple<ColumnStepLanes<Lanes, KeptRules, Rules>...> lanes{
+        ColumnStepLanes<Lanes, KeptRules, Rules>(bank, keptRules, rules)...};
+    const int lowSize = (height + 1) >> 1;
+    const int highSize = height >> 1;
+    const float* rows[9];
+    for (int s = 0; s < lowSize; ++s) {
+        for (int k = -4; k <= 4; ++k) {
+            rows[k + 4] = source(context, mirrorPosition(2 * s + k, height, false, false));
+        }
+        float* low = plane + static_cast<std::ptrdiff_t>(s) * stride;
+        float* high = plane + static_cast<std::ptrdiff_t>(lowSize + s) * stride;
+        const bool withHigh = s < highSize;
+        int x = 0;
+        std::apply([&](const auto&... each) { ((x = each.run(rows, low, high, withHigh, x, keptWidth, each.kept)), ...); },
+                   lanes);
+        std::apply([&](const auto&... each) { ((x = each.run(rows, low, high, withHigh, x, width, each.rule)), ...); },
+                   lanes);
+    }
 }
 
 }  // namespace

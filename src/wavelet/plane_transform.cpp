@@ -106,8 +106,7 @@ const WaveletKernels PORTABLE_WAVELET_KERNELS = {analyzeRowsByLine,
                                                  synthesizeRowsByLine,
                                                  analyzeRowByLine,
                                                  synthesizeRowByLine,
-                                                 synthesizeLevelGivingRowsByLine,
-                                                 false};
+                                                 synthesizeLevelGivingRowsByLine};
 
 void decomposePlane(const WaveletKernels& kernels, float* plane, int stride, int width, int height, int nsteps,
                     const TransformBuffers& buffers, const FilterBank& bank) {

@@ -33,6 +33,13 @@ using RowStep = void (*)(const float* in, float* out, int n, const TransformBuff
 // Receives natural row y of a plane's last inverse level.
 using RowSink = void (*)(void* context, int y, const float* row);
 
+// Gives natural row y of a region whose rows come from elsewhere. It is asked
+// for each row at least once; after the highest row asked for so far it may be
+// asked for any of the ROW_SOURCE_REACH rows below it, and its rows stay valid
+// that long, so that a source may keep its rows in a ring of that many.
+using RowSource = const float* (*)(void* context, int y);
+inline constexpr int ROW_SOURCE_REACH = 9;
+
 // The last inverse level, columns then rows, of a plane whose rows then leave it:
 // each finished row goes to sink instead of back into the plane, whose contents
 // are used up.
@@ -47,9 +54,6 @@ struct WaveletKernels {
     RowStep analyzeRow;
     RowStep synthesizeRow;
     LevelGivingRows synthesizeLevelGivingRows;
-    // Whether the row passes leave (and take) the region's rows in band order
-    // (band_interleave.h) for the column passes, instead of in natural order.
-    bool bandOrder;
 };
 
 // Line by line through the line buffers, exactly as the algorithm is written.

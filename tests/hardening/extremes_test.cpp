@@ -105,9 +105,9 @@ TEST(HardeningExtremes, An8kFrameComesBackExactlyWithElevenLevels) {
     const vs3::VSFrameRef* out = api->getFrame(0, filtered.node, error, sizeof error);
     ASSERT_NE(out, nullptr) << error;
     const std::vector<Allocation> allocations = instrumentation.allocations();
-    ASSERT_EQ(allocations.size(), 8u);
-    for (std::size_t table = 4; table < 8; ++table) {
-        EXPECT_EQ(allocations[table], (Allocation{LEVELS * sizeof(int), false})) << "table " << table - 4;
+    ASSERT_EQ(allocations.size(), 9u);
+    for (std::size_t table = 5; table < 9; ++table) {
+        EXPECT_EQ(allocations[table], (Allocation{LEVELS * sizeof(int), false})) << "table " << table - 5;
     }
     const vs3::VSFrameRef* in = api->getFrame(0, source, error, sizeof error);
     EXPECT_TRUE(planeBytes(api, out, 0) == planeBytes(api, in, 0));

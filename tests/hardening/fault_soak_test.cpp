@@ -28,7 +28,7 @@ constexpr int BATCH = 8;
 const std::vector<std::string> CREATION_MESSAGES = {"Hushlet: malloc failure (filter bank)",
                                                     "Hushlet: malloc failure (instance data)"};
 const std::vector<std::string> FRAME_MESSAGES = {
-    "Hushlet: malloc failure (block)", "Hushlet: malloc failure (tempIn/tempOut/temp2)",
+    "Hushlet: malloc failure (block)", "Hushlet: malloc failure (ring)", "Hushlet: malloc failure (tempIn/tempOut/temp2)",
     "Hushlet: malloc failure (lowWidths/highWidths/lowHeights/highHeights)"};
 
 // The formats of the end-to-end tests and a few more subsamplings and depths.

@@ -96,6 +96,7 @@ struct ParallelCase {
     int width;
     int height;
     Arguments arguments;
+    const char* function = SINGLE_PASS;
 };
 
 std::map<int, FrameOutcome> makeFrames(Entry entry, const ParallelCase& c, int threads, bool together,
@@ -103,7 +104,7 @@ std::map<int, FrameOutcome> makeFrames(Entry entry, const ParallelCase& c, int t
     PluginHost host(entry, SHIPPED_PLUGIN, threads);
     auto rendezvous = together ? std::make_shared<Rendezvous>() : nullptr;
     vs3::VSNodeRef* source = makeClip(host, registerFormat(host, formatNamed(c.format)), c.width, c.height, rendezvous);
-    const Created filtered = host.create(source, c.arguments);
+    const Created filtered = host.create(source, c.arguments, c.function);
     EXPECT_EQ(filtered.error, "");
     std::map<int, FrameOutcome> frames;
     if (together) {
@@ -134,10 +135,13 @@ TEST_P(HardeningParallel, ManyFramesInFlightEqualFramesMadeOneAtATime) {
         {"RGB48", 45, 33, {.method = 2, .percent = 100.0}},
         {"YUV444PS", 40, 52, {.method = 1, .planes = {1, 2}}},
         {"RGBS", 37, 45, {}},
+        // The shifted average, with each frame's own automatic threshold.
+        {"YUV420P8", 66, 42, {}, SHIFTED_AVERAGE},
+        {"GRAYS", 29, 23, {.method = 1, .shifts = 3}, SHIFTED_AVERAGE},
     };
     const int threads = workerThreads();
     for (const ParallelCase& c : cases) {
-        SCOPED_TRACE(std::string(c.format) + " on " + std::to_string(threads) + " threads");
+        SCOPED_TRACE(std::string(c.function) + " " + c.format + " on " + std::to_string(threads) + " threads");
         bool wereTogether = false;
         const auto serial = makeFrames(GetParam(), c, 1, false, nullptr);
         const auto parallel = makeFrames(GetParam(), c, threads, true, &wereTogether);

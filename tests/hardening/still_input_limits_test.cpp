@@ -1,7 +1,7 @@
-// The tool's still-picture readers take memory by what a file can hold, not by
-// what its header claims: a header declaring a huge picture over a few bytes of
-// data is refused before the picture's pixels are allocated, while a genuine
-// picture compressed about as far as its format allows is still read.
+// The tool's still-picture readers take memory by what a file can hold and by the
+// pixel budget, not by what its header claims: a header declaring a huge picture
+// over a few bytes of data is refused before the picture's pixels are allocated,
+// while a genuine picture compressed about as far as its format allows is still read.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -68,7 +68,9 @@ std::vector<std::uint8_t> withPngSize(std::vector<std::uint8_t> png, std::uint32
 std::vector<std::uint8_t> withJpegSize(std::vector<std::uint8_t> jpeg, std::uint16_t width, std::uint16_t height) {
     for (std::size_t at = 2; at + 9 < jpeg.size();) {
         const std::uint8_t marker = jpeg[at + 1];
-        if (marker >= 0xC0 && marker <= 0xC2) {
+        const bool huffman = marker >= 0xC0 && marker <= 0xC2;
+        const bool arithmetic = marker >= 0xC9 && marker <= 0xCA;
+        if (huffman || arithmetic) {
             putBigEndian(jpeg, at + 5, height, 2);
             putBigEndian(jpeg, at + 7, width, 2);
             return jpeg;
@@ -79,7 +81,7 @@ std::vector<std::uint8_t> withJpegSize(std::vector<std::uint8_t> jpeg, std::uint
     return jpeg;
 }
 
-using Reader = StillImage (*)(std::span<const std::uint8_t>, const std::string&);
+using Reader = StillImage (*)(std::span<const std::uint8_t>, const std::string&, std::uint64_t);
 
 struct HugeHeaderCase {
     const char* what;
@@ -108,11 +110,38 @@ TEST(HardeningStillInput, AHeaderClaimingMoreThanTheFileCanHoldIsRefusedBeforeIt
         SCOPED_TRACE(c.what);
         resetLargestAllocation();
         try {
-            c.read(c.file, "huge");
+            c.read(c.file, "huge", hushlet::tool::DEFAULT_MAX_PIXELS);
             ADD_FAILURE() << "a picture was read";
         } catch (const ToolError& error) {
             EXPECT_EQ(std::string(error.what()),
                       "huge: " + std::to_string(c.file.size()) + " bytes cannot hold a picture of " + c.size + " pixels");
+        }
+        EXPECT_LT(largestAllocation(), SMALL_ALLOCATION);
+    }
+}
+
+// Arithmetic coding holds a picture of any size in a few bytes, so no bound from
+// the file's size applies; the pixel budget refuses it from the header.
+TEST(HardeningStillInput, ATinyArithmeticCodedJpegBeyondThePixelBudgetIsRefusedBeforeItsPixelsAreAllocated) {
+    const std::vector<std::uint8_t> tiny = encodeGrayJpeg(grayPicture(16, 16, 0), {.arithmetic = true});
+    struct Case {
+        std::uint16_t width;
+        std::uint16_t height;
+        const char* message;
+    };
+    const Case cases[] = {
+        {20000, 20000, "huge: the header declares 20000x20000 = 400000000 pixels, more than --max-pixels 268435456"},
+        {16384, 16385, "huge: the header declares 16384x16385 = 268451840 pixels, more than --max-pixels 268435456"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> file = withJpegSize(tiny, c.width, c.height);
+        EXPECT_LT(file.size(), 400u);
+        resetLargestAllocation();
+        try {
+            hushlet::tool::readJpeg(file, "huge");
+            ADD_FAILURE() << "a picture was read";
+        } catch (const ToolError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
         }
         EXPECT_LT(largestAllocation(), SMALL_ALLOCATION);
     }

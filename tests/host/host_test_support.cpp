@@ -1,9 +1,21 @@
 #include "host_test_support.h"
 
+#include <string>
+#include <vector>
+
+#include "test_emulator.h"
+
 namespace hosttest {
 
 void HostTest::SetUp() {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // That style starts the test program anew for each death test: under an
+    // emulator, through it.
+    if (!hushlet_test::TEST_EMULATOR.empty()) {
+        std::vector<std::string> command = testing::internal::GetArgvs();
+        command.emplace(command.begin(), hushlet_test::TEST_EMULATOR);
+        testing::internal::SetInjectableArgvs(command);
+    }
     startCore(ehost::CoreOptions{});
 }
 

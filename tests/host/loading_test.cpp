@@ -1,8 +1,7 @@
 // Loading plugins: identity and functions listed, and every refusal with its reason.
-#include <climits>
-#include <cstdlib>
 
 #include "host_test_support.h"
+#include "shared_library.h"
 
 namespace hosttest {
 namespace {
@@ -17,9 +16,7 @@ TEST_F(LoadingTest, ListsPluginIdentityAndFunctions) {
     EXPECT_EQ(api->getPluginById("com.hushlet.tests.tp", core), tp);
     EXPECT_EQ(api->getPluginById("com.nobody", core), nullptr);
     EXPECT_EQ(api->getPluginByNs("nobody", core), nullptr);
-    char resolved[PATH_MAX];
-    ASSERT_NE(realpath(TP_PLUGIN, resolved), nullptr);
-    EXPECT_STREQ(api->getPluginPath(tp), resolved);
+    EXPECT_EQ(api->getPluginPath(tp), ehost::absoluteLibraryPath(TP_PLUGIN));
 
     int err;
     VSMap* plugins = api->getPlugins(core);
@@ -39,11 +36,12 @@ TEST_F(LoadingTest, RefusesFaultyLibrariesWithTheReason) {
     ASSERT_NE(load(TP_PLUGIN, "tp"), nullptr);
     struct Case {
         std::string path;
-        const char* why;
+        std::string why;
     };
     const Case cases[] = {
         {"/nonexistent/libnothing.so", "cannot load /nonexistent/libnothing.so: "},
-        {"libm.so.6", "cannot load libm.so.6: it exports neither VapourSynthPluginInit2 nor VapourSynthPluginInit"},
+        {SYSTEM_LIBRARY, std::string("cannot load ") + SYSTEM_LIBRARY +
+                             ": it exports neither VapourSynthPluginInit2 nor VapourSynthPluginInit"},
         {LOAD_FAULT_API_MINOR,
          "configPlugin: plugin 'loadfault' needs API version 3.5, but the embedded host provides 3.2"},
         {LOAD_FAULT_API_MAJOR,

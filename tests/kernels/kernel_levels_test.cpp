@@ -16,13 +16,21 @@ TEST(KernelLevels, PortableIsAlwaysThereAndIsTheLiteralPath) {
     EXPECT_EQ(portable.samples, &PORTABLE_SAMPLE_KERNELS);
 }
 
-// SSE2 is the x86-64 baseline: every machine that runs an x86-64 build has it.
-TEST(KernelLevels, Sse2IsThereInEveryX86Build) {
+// SSE2 is the x86-64 baseline and NEON the AArch64 one: every machine that runs
+// such a build has it, and no build has the other family's levels.
+TEST(KernelLevels, EachBuildHasItsArchitecturesBaseline) {
 #if defined(HUSHLET_X86_KERNELS)
     EXPECT_TRUE(simdLevelAvailable(SimdLevel::Sse2));
-#else
+    EXPECT_FALSE(simdLevelAvailable(SimdLevel::Neon));
+#elif defined(HUSHLET_ARM_KERNELS)
+    EXPECT_TRUE(simdLevelAvailable(SimdLevel::Neon));
     EXPECT_FALSE(simdLevelAvailable(SimdLevel::Sse2));
     EXPECT_FALSE(simdLevelAvailable(SimdLevel::Avx2));
+    EXPECT_EQ(bestSimdLevel(), SimdLevel::Neon);
+#else
+    for (const SimdLevel level : SIMD_LEVELS) {
+        EXPECT_EQ(simdLevelAvailable(level), level == SimdLevel::Portable) << simdLevelName(level);
+    }
     EXPECT_EQ(bestSimdLevel(), SimdLevel::Portable);
 #endif
 }
@@ -59,6 +67,7 @@ TEST_P(RequestedLevel, IsChosenWithItsOwnKernels) {
     EXPECT_NE(kernels.shrink->soft, reference.shrink->soft);
     EXPECT_NE(kernels.shrink->garrote, reference.shrink->garrote);
     EXPECT_NE(kernels.shrink->analyzeColumnsShrinking, reference.shrink->analyzeColumnsShrinking);
+    EXPECT_NE(kernels.shrink->analyzeColumnsOfRows, reference.shrink->analyzeColumnsOfRows);
     EXPECT_NE(kernels.wavelet->synthesizeLevelGivingRows, reference.wavelet->synthesizeLevelGivingRows);
     EXPECT_NE(kernels.samples->load8, reference.samples->load8);
     EXPECT_NE(kernels.samples->load16, reference.samples->load16);

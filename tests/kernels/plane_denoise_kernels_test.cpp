@@ -31,7 +31,7 @@ constexpr PlaneCase PLANES[] = {{5, 5, 1},   {6, 9, 1},    {12, 7, 1},   {97, 61
 struct PlaneWorkingSet {
     PlaneWorkingSet(const PlaneCase& c, int stride) {
         const WorkingSetSizes sizes{static_cast<std::size_t>(stride * c.height), lineBufferFloats(c.width, c.height),
-                                    c.nsteps};
+                                    c.nsteps, ringStride(c.width)};
         if (allocateWorkingSet(sizes, set) != nullptr) {
             releaseWorkingSet(set);
             throw std::bad_alloc();

@@ -2,6 +2,7 @@
 // every side of the threshold test, and on the soft rule's spared block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -107,6 +108,62 @@ TEST_P(ShrinkRules, ShrinkingColumnAnalysisMatchesAnalysisThenShrinkage) {
                                                           4.0f, 85.0f, checkedLines.view(), FILTER_BANK_TAPS);
                 ASSERT_TRUE(sameBits(expected, actual))
                     << "method " << method << ", " << width << "x" << height << ", kept width " << keptWidth;
+            }
+        }
+    }
+}
+
+// Rows kept in a ring no larger than the row source's contract allows: a row
+// asked for after it left the ring fails the test (and holds another row by then).
+struct RingOfRows {
+    const GuardedPlane<float>& rows;
+    int width;
+    std::vector<float> ring;
+    int given = 0;  // rows 0 .. given - 1 have been put in the ring
+
+    static constexpr int RING_ROWS = ROW_SOURCE_REACH;
+
+    RingOfRows(const GuardedPlane<float>& input, int w)
+        : rows(input), width(w), ring(static_cast<std::size_t>(RING_ROWS * w)) {}
+
+    static const float* row(void* context, int y) {
+        auto& self = *static_cast<RingOfRows*>(context);
+        for (; self.given <= y; ++self.given) {
+            const float* from = self.rows.storage.data() + GuardedPlane<float>::GUARD + self.given * self.rows.stride;
+            std::copy_n(from, self.width, self.slot(self.given));
+        }
+        EXPECT_GT(y, self.given - 1 - RING_ROWS) << "row " << y << " asked for after row " << self.given - 1;
+        return self.slot(y);
+    }
+    float* slot(int y) { return ring.data() + static_cast<std::size_t>(y % RING_ROWS * width); }
+};
+
+// The column analysis of rows from elsewhere, into a plane, for each rule and
+// without one: the same as the portable one, which copies the rows in and runs
+// its column pass.
+TEST_P(ShrinkRules, ColumnAnalysisOfRowsFromElsewhereMatches) {
+    for (const int width : WIDTHS) {
+        for (const int height : {width + 3, width + 4}) {
+            const int stride = width + 5;
+            GuardedPlane<float> input(width, height, stride);
+            input.fill([&] { return randomCoefficient(random) * 0.05f; });
+            for (int method = NO_SHRINKING; method < 3; ++method) {
+                for (const int keptWidth : {0, (width + 1) >> 1}) {
+                    GuardedPlane<float> expected(width, height, stride);
+                    GuardedPlane<float> actual = expected;
+                    RingOfRows portableRows(input, width);
+                    RingOfRows checkedRows(input, width);
+                    ExactLineBuffers portableLines(height);
+                    ExactLineBuffers checkedLines(height);
+                    portable().shrink->analyzeColumnsOfRows(RingOfRows::row, &portableRows, expected.data(), stride,
+                                                            width, height, keptWidth, method, 4.0f, 85.0f,
+                                                            portableLines.view(), FILTER_BANK_TAPS);
+                    checked().shrink->analyzeColumnsOfRows(RingOfRows::row, &checkedRows, actual.data(), stride, width,
+                                                           height, keptWidth, method, 4.0f, 85.0f,
+                                                           checkedLines.view(), FILTER_BANK_TAPS);
+                    ASSERT_TRUE(sameBits(expected, actual))
+                        << "method " << method << ", " << width << "x" << height << ", kept width " << keptWidth;
+                }
             }
         }
     }

@@ -1,79 +1,37 @@
 // Every allocation of the plugin made to fail in turn, through the instrumented
 // build: each failure reports exactly its message and releases all it holds; and
 // the working set is allocated with the sizes the clip calls for.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "instrumented_allocation.h"
+#include "instrumentation.h"
 #include "plugin_host.h"
 #include "test_clips.h"
 
 namespace hushlet_test {
 namespace {
 
-// Holds the library open for the whole run, so its counters outlive each core.
-struct Instrumentation {
-    Instrumentation() : handle(dlopen(INSTRUMENTED_PLUGIN, RTLD_NOW | RTLD_LOCAL)) {
-        if (handle) {
-            startCounting = reinterpret_cast<StartCountingFunction>(dlsym(handle, START_COUNTING_SYMBOL));
-            allocationCount = reinterpret_cast<AllocationCountFunction>(dlsym(handle, ALLOCATION_COUNT_SYMBOL));
-            allocationRecord = reinterpret_cast<AllocationRecordFunction>(dlsym(handle, ALLOCATION_RECORD_SYMBOL));
-            liveAllocations = reinterpret_cast<LiveAllocationsFunction>(dlsym(handle, LIVE_ALLOCATIONS_SYMBOL));
-        }
-    }
-    ~Instrumentation() {
-        if (handle) {
-            dlclose(handle);
-        }
-    }
-    bool ready() const { return startCounting && allocationCount && allocationRecord && liveAllocations; }
-    std::pair<long, long> live() const {
-        long aligned = 0;
-        long plain = 0;
-        liveAllocations(&aligned, &plain);
-        return {aligned, plain};
-    }
+const Instrumentation& instrumentation() { return loadInstrumentation(); }
 
-    void* handle;
-    StartCountingFunction startCounting = nullptr;
-    AllocationCountFunction allocationCount = nullptr;
-    AllocationRecordFunction allocationRecord = nullptr;
-    LiveAllocationsFunction liveAllocations = nullptr;
-};
-
-const Instrumentation& instrumentation() {
-    static const Instrumentation loaded;
-    return loaded;
-}
-
-struct Allocation {
-    std::size_t bytes;
-    bool aligned;
-    bool operator==(const Allocation&) const = default;
-};
-
+// Every allocation counted since startCounting, each with its record.
 std::vector<Allocation> countedAllocations() {
-    std::vector<Allocation> allocations;
-    for (long i = 0; i < instrumentation().allocationCount(); ++i) {
-        Allocation allocation{};
-        EXPECT_TRUE(instrumentation().allocationRecord(i, &allocation.bytes, &allocation.aligned));
-        allocations.push_back(allocation);
-    }
+    std::vector<Allocation> allocations = instrumentation().allocations();
+    EXPECT_EQ(static_cast<long>(allocations.size()), instrumentation().allocationCount());
     return allocations;
 }
 
 constexpr const char* FILTER_BANK_MESSAGE = "Hushlet: malloc failure (filter bank)";
 constexpr const char* RECORD_MESSAGE = "Hushlet: malloc failure (instance data)";
 constexpr const char* BLOCK_MESSAGE = "Hushlet: malloc failure (block)";
+constexpr const char* RING_MESSAGE = "Hushlet: malloc failure (ring)";
 constexpr const char* LINES_MESSAGE = "Hushlet: malloc failure (tempIn/tempOut/temp2)";
 constexpr const char* TABLES_MESSAGE = "Hushlet: malloc failure (lowWidths/highWidths/lowHeights/highHeights)";
 
 class PluginAllocation : public testing::TestWithParam<Entry> {
 protected:
-    void SetUp() override { ASSERT_TRUE(instrumentation().ready()) << dlerror(); }
+    void SetUp() override { ASSERT_TRUE(instrumentation().ready()) << "the instrumented plugin did not load"; }
 };
 
 TEST_P(PluginAllocation, CreationReportsAFailedFilterArrayOrRecordAndReleasesAll) {
@@ -113,10 +71,11 @@ struct FrameFailureCase {
 TEST_P(PluginAllocation, FrameReportsEachFailedBufferAndReleasesAll) {
     const FrameFailureCase cases[] = {
         {"YUV420P8",
-         {BLOCK_MESSAGE, LINES_MESSAGE, LINES_MESSAGE, LINES_MESSAGE, TABLES_MESSAGE, TABLES_MESSAGE, TABLES_MESSAGE,
-          TABLES_MESSAGE}},
+         {BLOCK_MESSAGE, RING_MESSAGE, LINES_MESSAGE, LINES_MESSAGE, LINES_MESSAGE, TABLES_MESSAGE, TABLES_MESSAGE,
+          TABLES_MESSAGE, TABLES_MESSAGE}},
         {"GRAYS",
-         {LINES_MESSAGE, LINES_MESSAGE, LINES_MESSAGE, TABLES_MESSAGE, TABLES_MESSAGE, TABLES_MESSAGE, TABLES_MESSAGE}},
+         {RING_MESSAGE, LINES_MESSAGE, LINES_MESSAGE, LINES_MESSAGE, TABLES_MESSAGE, TABLES_MESSAGE, TABLES_MESSAGE,
+          TABLES_MESSAGE}},
     };
     for (const FrameFailureCase& c : cases) {
         for (long failing = -1; failing < static_cast<long>(c.messages.size()); ++failing) {
@@ -176,15 +135,19 @@ TEST_P(PluginAllocation, TheWorkingSetFitsTheClipsLargestPlane) {
         host.api->freeFrame(source);
 
         const bool isInteger = format->sampleType == vs3::stInteger;
-        const long failing = isInteger ? 7 : 6;
+        const long failing = isInteger ? 8 : 7;
         instrumentation().startCounting(failing);
         EXPECT_EQ(host.api->getFrame(0, created.node, nullptr, 0), nullptr);
 
         std::vector<Allocation> expected;
+        expected.reserve(9);
         if (isInteger) {
             const std::size_t rowFloats = stride / static_cast<std::size_t>(format->bytesPerSample);
             expected.push_back({static_cast<std::size_t>(c.height) * 4 * rowFloats, true});
         }
+        // The ring's rows hold whole cache lines of floats.
+        const std::size_t ringRowBytes = (static_cast<std::size_t>(c.width) + 15) / 16 * 64;
+        expected.push_back({16 * ringRowBytes, true});
         const std::size_t lineBytes = static_cast<std::size_t>(std::max(c.width, c.height)) * 4 + 128;
         expected.insert(expected.end(), 3, {lineBytes, true});
         expected.insert(expected.end(), 4, {static_cast<std::size_t>(c.levels) * 4, false});
@@ -193,6 +156,52 @@ TEST_P(PluginAllocation, TheWorkingSetFitsTheClipsLargestPlane) {
         host.api->freeNode(created.node);
         host.api->freeNode(clip);
         EXPECT_EQ(host.finish(), "");
+    }
+}
+
+// Every allocation of the shifted average, at creation (with the band gains of
+// the automatic threshold) and in a frame, failed in turn: one message each,
+// nothing left behind.
+TEST_P(PluginAllocation, TheShiftedAverageReportsEachFailedAllocationAndReleasesAll) {
+    const std::pair<const char*, Arguments> cases[] = {
+        {"YUV420P8", {}}, {"GRAYS", {.threshold = 5.0, .shifts = 3}}, {"YUV420P16", {.shifts = 1}}};
+    for (const auto& [formatName, arguments] : cases) {
+        long creationAllocations = 0;
+        long frameAllocations = 0;
+        for (const bool inFrame : {false, true}) {
+            for (long failing = -1; failing < (inFrame ? frameAllocations : creationAllocations); ++failing) {
+                SCOPED_TRACE(std::string(formatName) + (inFrame ? " frame" : " creation") + " failing allocation " +
+                             std::to_string(failing));
+                PluginHost host(GetParam(), INSTRUMENTED_PLUGIN);
+                vs3::VSNodeRef* clip = makeSourceClip(host, registerFormat(host, formatNamed(formatName)), 64, 48);
+                instrumentation().startCounting(inFrame ? -1 : failing);
+                const Created created = host.create(clip, arguments, SHIFTED_AVERAGE);
+                if (!inFrame && failing >= 0) {
+                    EXPECT_EQ(created.error.rfind("HushletTI: malloc failure (", 0), 0u) << created.error;
+                    EXPECT_EQ(created.node, nullptr);
+                } else {
+                    ASSERT_NE(created.node, nullptr) << created.error;
+                    creationAllocations = inFrame ? creationAllocations : instrumentation().allocationCount();
+                    instrumentation().startCounting(inFrame ? failing : -1);
+                    char error[256] = {};
+                    const vs3::VSFrameRef* frame = host.api->getFrame(0, created.node, error, sizeof error);
+                    if (inFrame && failing >= 0) {
+                        EXPECT_EQ(frame, nullptr);
+                        EXPECT_EQ(std::string(error).rfind("HushletTI: malloc failure (", 0), 0u) << error;
+                    } else {
+                        EXPECT_NE(frame, nullptr) << error;
+                        frameAllocations = instrumentation().allocationCount();
+                    }
+                    host.api->freeFrame(frame);
+                    host.api->freeNode(created.node);
+                }
+                host.api->freeNode(clip);
+                EXPECT_EQ(host.finish(), "");
+                EXPECT_EQ(instrumentation().live(), std::make_pair(0L, 0L));
+            }
+        }
+        EXPECT_GE(creationAllocations, 5);
+        EXPECT_GE(frameAllocations, 9);
     }
 }
 

@@ -75,7 +75,7 @@ TEST(PluginFilterMadeVersion4, WithTheInputsVideoInfoInParallelAndTheInputAsItsO
     recorded.vi.height = 48;
     recorded.vi.numFrames = 1;
 
-    hushletCreate<ApiV4>(nullptr, nullptr, nullptr, nullptr, &table);
+    hushletCreate<ApiV4, SinglePass>(nullptr, nullptr, nullptr, nullptr, &table);
     ASSERT_EQ(recorded.filters.size(), 1u);
     const FilterRequest& filter = recorded.filters[0];
     EXPECT_EQ(filter.name, "Hushlet");

@@ -37,9 +37,9 @@ TEST(PluginSettingsNarrowing, IntegersSaturateAndDoublesRound) {
 
 TEST(PluginSettingsScalarChecks, NaNIsRejectedLikeAnOutOfRangeValue) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_STREQ(checkScalarArguments({nan, 2, 6, 85.0f}), "Hushlet: threshold must be greater than 0.0");
+    EXPECT_STREQ(checkScalarArguments({nan, 2, 6, 85.0f}), "threshold must be greater than 0.0");
     EXPECT_STREQ(checkScalarArguments({2.0f, 2, 6, nan}),
-                 "Hushlet: percent must be between 0.0 and 100.0 (inclusive)");
+                 "percent must be between 0.0 and 100.0 (inclusive)");
     EXPECT_EQ(checkScalarArguments({std::numeric_limits<float>::infinity(), 2, 6, 0.0f}), nullptr);
     EXPECT_EQ(checkScalarArguments({2.0f, 0, 1, 100.0f}), nullptr);
 }
@@ -51,7 +51,7 @@ TEST(PluginSettingsFormatCheck, AcceptsEightToSixteenBitIntegersAndThirtyTwoBitF
     floats.isFloat = true;
     EXPECT_EQ(checkFormat(floats), nullptr);
 
-    const char* refused = "Hushlet: only constant format 8-16 bits integer and 32 bits float input supported";
+    const char* refused = "only constant format 8-16 bits integer and 32 bits float input supported";
     floats.bitsPerSample = 16;
     EXPECT_STREQ(checkFormat(floats), refused);
     EXPECT_STREQ(checkFormat(yuv(8, 8, 17, 0, 0)), refused);
@@ -108,9 +108,9 @@ TEST(PluginSettingsSettle, PlaneSizesAreCheckedWidthFirst) {
     FilterSettings settings{};
     selectAllPlanes(settings.process);
     EXPECT_STREQ(settleSettings(DEFAULTS, yuv(8, 8, 8, 1, 1), settings),
-                 "Hushlet: the plane's width must be greater than 4");
+                 "the plane's width must be greater than 4");
     EXPECT_STREQ(settleSettings(DEFAULTS, yuv(10, 8, 8, 1, 1), settings),
-                 "Hushlet: the plane's height must be greater than 4");
+                 "the plane's height must be greater than 4");
     EXPECT_EQ(settle(DEFAULTS, yuv(8, 8, 8, 1, 1), true, false, false).nsteps, 1);
 }
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame_production.h"
+#include "hushlet_get_frame.h"
 
 namespace hushlet {
 
@@ -31,9 +31,9 @@ const typename Api::Frame* callWith(int n, int activationReason, HushletData<Api
                                     const typename Api::Table& table) {
     void* stored = &data;
     if constexpr (std::is_same_v<typename Api::InstanceData, void**>) {
-        return hushletGetFrame<Api>(n, activationReason, &stored, nullptr, nullptr, nullptr, &table);
+        return hushletGetFrame<Api, SinglePass>(n, activationReason, &stored, nullptr, nullptr, nullptr, &table);
     } else {
-        return hushletGetFrame<Api>(n, activationReason, stored, nullptr, nullptr, nullptr, &table);
+        return hushletGetFrame<Api, SinglePass>(n, activationReason, stored, nullptr, nullptr, nullptr, &table);
     }
 }
 

@@ -68,19 +68,25 @@ void releaseBytes(void* bytes) {
 
 }  // namespace hushlet
 
-#pragma GCC visibility push(default)
+// Exported beside the entry points, for the tests to find.
+#if defined(_WIN32)
+#define TEST_EXPORT __declspec(dllexport)
+#else
+#define TEST_EXPORT __attribute__((visibility("default")))
+#endif
+
 extern "C" {
 
-void hushletTestStartCounting(long failingOrdinal) {
+TEST_EXPORT void hushletTestStartCounting(long failingOrdinal) {
     failing = failingOrdinal;
     counted = 0;
 }
 
-long hushletTestAllocationCount() {
+TEST_EXPORT long hushletTestAllocationCount() {
     return counted.load();
 }
 
-bool hushletTestAllocationRecord(long ordinal, std::size_t* bytes, bool* aligned) {
+TEST_EXPORT bool hushletTestAllocationRecord(long ordinal, std::size_t* bytes, bool* aligned) {
     if (ordinal < 0 || ordinal >= RECORDED || ordinal >= counted.load()) {
         return false;
     }
@@ -89,9 +95,8 @@ bool hushletTestAllocationRecord(long ordinal, std::size_t* bytes, bool* aligned
     return true;
 }
 
-void hushletTestLiveAllocations(long* aligned, long* plain) {
+TEST_EXPORT void hushletTestLiveAllocations(long* aligned, long* plain) {
     *aligned = liveAligned.load();
     *plain = livePlain.load();
 }
 }
-#pragma GCC visibility pop

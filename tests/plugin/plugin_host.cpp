@@ -33,7 +33,7 @@ std::string PluginHost::finish() {
     return report;
 }
 
-Created PluginHost::create(vs3::VSNodeRef* clip, const Arguments& arguments) const {
+Created PluginHost::create(vs3::VSNodeRef* clip, const Arguments& arguments, const char* function) const {
     vs3::VSMap* in = api->createMap();
     api->propSetNode(in, "clip", clip, vs3::paReplace);
     if (arguments.threshold) {
@@ -51,7 +51,13 @@ Created PluginHost::create(vs3::VSNodeRef* clip, const Arguments& arguments) con
     for (const std::int64_t plane : arguments.planes) {
         api->propSetInt(in, "planes", plane, vs3::paAppend);
     }
-    vs3::VSMap* out = api->invoke(plugin, "Hushlet", in);
+    if (arguments.shifts) {
+        api->propSetInt(in, "shifts", *arguments.shifts, vs3::paReplace);
+    }
+    if (arguments.factor) {
+        api->propSetFloat(in, "factor", *arguments.factor, vs3::paReplace);
+    }
+    vs3::VSMap* out = api->invoke(plugin, function, in);
     api->freeMap(in);
 
     Created created;

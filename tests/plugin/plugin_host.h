@@ -34,7 +34,13 @@ struct Arguments {
     std::optional<std::int64_t> nsteps = std::nullopt;
     std::optional<double> percent = std::nullopt;
     std::vector<std::int64_t> planes = {};  // absent when empty
+    // The shifted average's own.
+    std::optional<std::int64_t> shifts = std::nullopt;
+    std::optional<double> factor = std::nullopt;
 };
+
+inline constexpr const char* SINGLE_PASS = "Hushlet";
+inline constexpr const char* SHIFTED_AVERAGE = "HushletTI";
 
 // Either the filter's node or the error the call set.
 struct Created {
@@ -52,8 +58,9 @@ public:
     // Frees the core and returns the host's report of leaks and guard violations.
     std::string finish();
 
-    // Calls hl.Hushlet; clip is borrowed (the arguments map holds its own reference).
-    Created create(vs3::VSNodeRef* clip, const Arguments& arguments) const;
+    // Calls hl.Hushlet or hl.HushletTI; clip is borrowed (the arguments map holds
+    // its own reference).
+    Created create(vs3::VSNodeRef* clip, const Arguments& arguments, const char* function = SINGLE_PASS) const;
 
     const vs3::VSAPI* api;
     vs3::VSCore* core;

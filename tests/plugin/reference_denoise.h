@@ -18,4 +18,9 @@ std::vector<bool> selectedPlanes(const Arguments& arguments);
 std::vector<std::uint8_t> expectedPlane(const vs3::VSAPI* api, const vs3::VSFrameRef* source, int plane,
                                         const Arguments& arguments);
 
+// The same for the shifted average with a given threshold: the plane mirrored out
+// by each offset, denoised as above, cut back and averaged.
+std::vector<std::uint8_t> expectedShiftedPlane(const vs3::VSAPI* api, const vs3::VSFrameRef* source, int plane,
+                                               const Arguments& arguments);
+
 }  // namespace hushlet_test

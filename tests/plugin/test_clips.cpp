@@ -58,6 +58,23 @@ void fillFloatPlane(std::uint8_t* bytes, int stride, int width, int height, bool
     }
 }
 
+// Every sample at level of the range.
+void fillLevel(std::uint8_t* bytes, int stride, int width, int height, const vs3::VSFormat* format, float level) {
+    const float peak = format->sampleType == vs3::stFloat ? 1.0f : static_cast<float>((1 << format->bitsPerSample) - 1);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = bytes + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            if (format->sampleType == vs3::stFloat) {
+                reinterpret_cast<float*>(row)[x] = level;
+            } else if (format->bytesPerSample == 1) {
+                row[x] = static_cast<std::uint8_t>(level * peak + 0.5f);
+            } else {
+                reinterpret_cast<std::uint16_t*>(row)[x] = static_cast<std::uint16_t>(level * peak + 0.5f);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 const FormatCase& formatNamed(const char* name) {
@@ -86,8 +103,9 @@ vs3::VSNodeRef* makeSourceClip(const PluginHost& host, const vs3::VSFormat* form
     const vs3::VSAPI* api = host.api;
     vs3::VSCore* core = host.core;
     const bool oddFloats = options.oddFloats;
+    const std::optional<float> level = options.level;
     return ehost::createSourceNode(
-        core, vi, [api, core, format, width, height, oddFloats, produced](int n, std::string*) {
+        core, vi, [api, core, format, width, height, oddFloats, level, produced](int n, std::string*) {
             if (produced) {
                 const std::lock_guard<std::mutex> lock(produced->mutex);
                 produced->numbers.push_back(n);
@@ -98,7 +116,9 @@ vs3::VSNodeRef* makeSourceClip(const PluginHost& host, const vs3::VSFormat* form
                 const int stride = api->getStride(frame, plane);
                 const int w = api->getFrameWidth(frame, plane);
                 const int h = api->getFrameHeight(frame, plane);
-                if (format->sampleType == vs3::stFloat) {
+                if (level) {
+                    fillLevel(bytes, stride, w, h, format, *level);
+                } else if (format->sampleType == vs3::stFloat) {
                     const bool chroma = plane > 0 && format->colorFamily != vs3::cmRGB;
                     fillFloatPlane(bytes, stride, w, h, chroma, oddFloats, n, plane);
                 } else if (format->bytesPerSample == 1) {

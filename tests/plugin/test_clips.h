@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "plugin_host.h"
@@ -38,6 +39,8 @@ struct SourceOptions {
     int numFrames = 1;
     // Float samples: also a NaN, infinities and values outside the plane's range.
     bool oddFloats = false;
+    // Every sample of every plane at this fraction of the range (of 0 .. 1 for floats).
+    std::optional<float> level = std::nullopt;
 };
 
 // The frames source n was asked for, in the order asked.

@@ -2,6 +2,8 @@
 // compare against these texts, never against the plugin's own constants.
 #pragma once
 
+#include <string>
+
 namespace hushlet_test {
 
 inline constexpr const char* THRESHOLD_MESSAGE = "Hushlet: threshold must be greater than 0.0";
@@ -14,5 +16,14 @@ inline constexpr const char* RANGE_MESSAGE = "Hushlet: plane index out of range"
 inline constexpr const char* TWICE_MESSAGE = "Hushlet: plane specified twice";
 inline constexpr const char* WIDTH_MESSAGE = "Hushlet: the plane's width must be greater than 4";
 inline constexpr const char* HEIGHT_MESSAGE = "Hushlet: the plane's height must be greater than 4";
+
+// hl.HushletTI's own, and the single pass's messages as it gives them.
+inline constexpr const char* SHIFTS_MESSAGE = "HushletTI: shifts must be between 1 and 8 (inclusive)";
+inline constexpr const char* FACTOR_MESSAGE = "HushletTI: factor must be greater than 0.0 and finite";
+inline constexpr const char* FACTOR_WITHOUT_AUTO_MESSAGE =
+    "HushletTI: factor scales the automatic threshold: leave threshold out to use it";
+inline std::string shiftedAverageMessage(const std::string& singlePassMessage) {
+    return "HushletTI" + singlePassMessage.substr(std::string("Hushlet").size());
+}
 
 }  // namespace hushlet_test

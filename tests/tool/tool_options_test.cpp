@@ -8,17 +8,22 @@ namespace {
 
 TEST(ToolOptions, ReadsEveryOptionInBothSpellings) {
     const ToolOptions options = parseToolOptions({"--threshold", "3.5", "--method=soft", "--nsteps", "4", "--percent=60",
-                                                  "--planes", "0,2", "-j3", "--frames", "10:20", "--plugin", "/p.so",
-                                                  "-q", "in.y4m", "-"});
+                                                  "--planes", "0,2", "--shifts=4", "-j3", "--frames", "10:20",
+                                                  "--plugin", "/p.so", "--format", "jpeg", "--quality=80",
+                                                  "--max-pixels", "1000", "-q", "in.y4m", "-"});
     EXPECT_EQ(options.filter.threshold, 3.5);
     EXPECT_EQ(options.filter.method, 1);
     EXPECT_EQ(options.filter.nsteps, 4);
     EXPECT_EQ(options.filter.percent, 60.0);
     EXPECT_EQ(options.filter.planes, (std::vector<int64_t>{0, 2}));
+    EXPECT_EQ(options.filter.shifts, 4);
     EXPECT_EQ(options.threads, 3);
     EXPECT_EQ(options.frames.first, 10);
     EXPECT_EQ(options.frames.end, 20);
     EXPECT_EQ(options.pluginPath, "/p.so");
+    EXPECT_EQ(options.format, StillFormat::JPEG);
+    EXPECT_EQ(options.quality, 80);
+    EXPECT_EQ(options.maxPixels, 1000u);
     EXPECT_TRUE(options.quiet);
     EXPECT_EQ(options.input, "in.y4m");
     EXPECT_EQ(options.output, "-");
@@ -31,6 +36,8 @@ TEST(ToolOptions, LeavesTheFilterItsDefaults) {
     EXPECT_EQ(options.threads, 0);
     EXPECT_EQ(options.frames.first, 0);
     EXPECT_EQ(options.frames.end, INT_MAX);
+    EXPECT_FALSE(options.format || options.quality);
+    EXPECT_EQ(options.maxPixels, uint64_t{16384} * 16384);
 }
 
 TEST(ToolOptions, PassesNumbersTheFilterJudgesToTheFilter) {
@@ -94,6 +101,13 @@ TEST(ToolOptions, NamesTheOptionAtFault) {
         {{"a", "b", "--plugin"}, "--plugin: needs a value"},
         {{"--colour", "a", "b"}, "unknown option --colour"},
         {{"-x", "a", "b"}, "unknown option -x"},
+        {{"--format", "gif", "a", "b"}, "--format: 'gif' is neither png nor jpeg"},
+        {{"--quality", "0", "a", "b"}, "--quality: the quality must be from 1 to 100"},
+        {{"--quality=101", "a", "b"}, "--quality: the quality must be from 1 to 100"},
+        {{"--max-pixels", "0", "a", "b"}, "--max-pixels: the budget must be at least 1 pixel"},
+        {{"--max-pixels", "1e6", "a", "b"}, "--max-pixels: '1e6' is not a whole number"},
+        {{"--count-frames"}, "--count-frames: expected an INPUT"},
+        {{"--count-frames", "a", "b"}, "unexpected argument b"},
         {{"a"}, "expected an INPUT and an OUTPUT"},
         {{"a", "b", "c"}, "unexpected argument c"},
     };
@@ -109,7 +123,10 @@ TEST(ToolOptions, NamesTheOptionAtFault) {
     }
 }
 
-TEST(ToolOptions, HelpAndVersionNeedNoFiles) {
+TEST(ToolOptions, HelpAndVersionNeedNoFilesAndCountingFramesNoOutput) {
+    const ToolOptions counting = parseToolOptions({"--count-frames", "in.y4m"});
+    EXPECT_TRUE(counting.countFrames);
+    EXPECT_EQ(counting.input, "in.y4m");
     EXPECT_TRUE(parseToolOptions({"--help"}).help);
     EXPECT_TRUE(parseToolOptions({"-h"}).help);
     EXPECT_TRUE(parseToolOptions({"--version"}).version);

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 
 #include "clip_fixture.h"
@@ -13,6 +14,8 @@
 #include "interleaved_pixels.h"
 #include "jpeg_fixture.h"
 #include "jpeg_reader.h"
+#include "metadata_fixture.h"
+#include "png_fixture.h"
 #include "png_reader.h"
 #include "png_writer.h"
 #include "temp_dir.h"
@@ -92,7 +95,8 @@ TEST(ToolRun, DenoisesEveryPlaneByDefault) {
 
 // The filter run on one picture straight through the host's function table,
 // apart from the tool's own plumbing.
-std::vector<uint8_t> denoiseDirectly(const Picture& picture, double threshold) {
+std::vector<uint8_t> denoiseDirectly(const Picture& picture, double threshold, const char* function,
+                                     int64_t shifts = 2) {
     const vs3::VSAPI* api = ehost::apiV3();
     vs3::VSCore* core = ehost::createCore({});
     std::string error;
@@ -116,7 +120,9 @@ std::vector<uint8_t> denoiseDirectly(const Picture& picture, double threshold) {
     api->propSetNode(args, "clip", source, vs3::paReplace);
     api->freeNode(source);
     api->propSetFloat(args, "threshold", threshold, vs3::paReplace);
-    vs3::VSMap* result = api->invoke(api->getPluginByNs("hl", core), "Hushlet", args);
+    if (std::string(function) == "HushletTI")
+        api->propSetInt(args, "shifts", shifts, vs3::paReplace);
+    vs3::VSMap* result = api->invoke(api->getPluginByNs("hl", core), function, args);
     vs3::VSNodeRef* node = api->propGetNode(result, "clip", 0, nullptr);
     char message[256] = {};
     const vs3::VSFrameRef* frame = api->getFrame(0, node, message, sizeof message);
@@ -137,15 +143,24 @@ std::vector<uint8_t> denoiseDirectly(const Picture& picture, double threshold) {
     return samples;
 }
 
+// The shifted average by default; one shift is the single pass.
 TEST(ToolRun, GivesWhatTheFilterGivesThroughTheHost) {
     TempDir dir;
     writeFile(dir.file("in.y4m"), makeClip("YUV4MPEG2 W48 H20 F25:1 C422p10", {"", ""}));
     expectSuccess(runHushlet(dir, {"--threshold", "6", dir.file("in.y4m"), dir.file("out.y4m")}));
+    expectSuccess(runHushlet(dir, {"--threshold", "6", "--shifts", "1", dir.file("in.y4m"), dir.file("single.y4m")}));
     const Clip in = readClip(dir.file("in.y4m"));
     const Clip out = readClip(dir.file("out.y4m"));
+    const Clip single = readClip(dir.file("single.y4m"));
     ASSERT_EQ(out.frames.size(), 2u);
-    for (size_t n = 0; n < 2; ++n)
-        EXPECT_EQ(out.frames[n].picture.samples, denoiseDirectly(in.frames[n].picture, 6)) << "frame " << n;
+    ASSERT_EQ(single.frames.size(), 2u);
+    for (size_t n = 0; n < 2; ++n) {
+        EXPECT_EQ(out.frames[n].picture.samples, denoiseDirectly(in.frames[n].picture, 6, "HushletTI"))
+            << "frame " << n;
+        EXPECT_EQ(single.frames[n].picture.samples, denoiseDirectly(in.frames[n].picture, 6, "Hushlet"))
+            << "frame " << n;
+        EXPECT_NE(single.frames[n].picture.samples, out.frames[n].picture.samples) << "frame " << n;
+    }
 }
 
 // The whole clip's frames after its header, in one string.
@@ -159,7 +174,7 @@ TEST(ToolRun, ChunksJoinToTheWholeRunBitForBit) {
     expectSuccess(runHushlet(dir, {dir.file("in.y4m"), dir.file("whole.y4m")}));
     const std::string whole = readFile(dir.file("whole.y4m"));
     std::string joined;
-    for (const char* range : {":3", "3:4", "4:6", "6:", "9:"}) {
+    for (const char* range : {":3", "3:4", "4:6", "6:"}) {
         expectSuccess(runHushlet(dir, {"--frames", range, dir.file("in.y4m"), dir.file("part.y4m")}));
         const std::string part = readFile(dir.file("part.y4m"));
         joined += joined.empty() ? part : framesOf(part);
@@ -172,48 +187,89 @@ TEST(ToolRun, ChunksJoinToTheWholeRunBitForBit) {
     EXPECT_EQ(readFile(dir.file("serial.y4m")), whole) << "one thread and three differ";
 }
 
-// The one line of --threshold auto, and the threshold it names.
-std::string autoThresholdOf(const ToolRun& run) {
+StillImage makeStill(int channels, int bits, int width, int height) {
+    const Picture gray = makeNoisyPicture({ColorFamily::GRAY, bits, 0, 0}, width * channels, height, 5);
+    return splitChannels(gray.samples.data(), width, height, channels, bits);
+}
+
+// The one line of --threshold auto: the median, least and most threshold.
+std::vector<double> autoThresholdsOf(const ToolRun& run, const std::string& option = "auto") {
     static const std::regex LINE(
-        R"(hushlet: noise sigma [0-9]+\.[0-9]{2} \(8-bit scale\); threshold auto(:[0-9.]+)? = ([0-9]+\.[0-9]{2})\n)");
+        R"(hushlet: threshold (auto(:[0-9.]+)?) per frame and plane \(8-bit scale\): median ([0-9]+\.[0-9]{2}), )"
+        R"(least ([0-9]+\.[0-9]{2}), most ([0-9]+\.[0-9]{2}); noise sigma median [0-9]+\.[0-9]{2}\n)");
     std::smatch match;
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(std::regex_match(run.err, match, LINE)) << run.err;
-    return match.size() > 2 ? match[2].str() : "";
+    if (!std::regex_match(run.err, match, LINE)) {
+        ADD_FAILURE() << run.err;
+        return {0, 0, 0};
+    }
+    EXPECT_EQ(match[1].str(), option);
+    return {std::stod(match[3].str()), std::stod(match[4].str()), std::stod(match[5].str())};
 }
 
-TEST(ToolRun, AutoThresholdIsPrintedEvenWhenQuietAndGivesWhatPassingItGives) {
-    TempDir dir;
-    writeFile(dir.file("in.y4m"), makeClip("YUV4MPEG2 W64 H48 F25:1 C420jpeg", {"", "", ""}));
-    const std::string threshold =
-        autoThresholdOf(runHushlet(dir, {"-q", "--threshold", "auto", dir.file("in.y4m"), dir.file("auto.y4m")}));
-    ASSERT_FALSE(threshold.empty());
-    EXPECT_GT(std::stod(threshold), 8.0) << "noise of about 9 left nearly as it is";
-    expectSuccess(runHushlet(dir, {"--threshold", threshold, dir.file("in.y4m"), dir.file("given.y4m")}));
-    EXPECT_EQ(readFile(dir.file("auto.y4m")), readFile(dir.file("given.y4m")));
-
-    const ToolRun doubled =
-        runHushlet(dir, {"--threshold", "auto:2", "--method", "soft", dir.file("in.y4m"), dir.file("auto.y4m")});
-    EXPECT_NE(doubled.err.find("; threshold auto:2 = "), std::string::npos) << doubled.err;
-    autoThresholdOf(doubled);
-}
-
-TEST(ToolRun, AutoThresholdComesFromTheFirstFrameOfTheRange) {
-    // Frame 0 clean and flat, frames 1 and 2 noisy.
+// Frame 0 clean and flat, frames 1 and 2 noisy: each frame's threshold comes from
+// that frame alone, so a range gives the frames of the whole run.
+TEST(ToolRun, AutoThresholdIsChosenPerFrameAndReportedEvenWhenQuiet) {
     const std::string header = "YUV4MPEG2 W64 H48 F25:1 C420jpeg";
     const std::string noisy = makeClip(header, {"", ""}, 9);
     const std::string flat(64 * 48 * 3 / 2, '\x80');
-    const std::string clip = header + "\nFRAME\n" + flat + noisy.substr(header.size() + 1);
     TempDir dir;
-    writeFile(dir.file("in.y4m"), clip);
-    EXPECT_EQ(autoThresholdOf(runHushlet(dir, {"--threshold", "auto", dir.file("in.y4m"), dir.file("out.y4m")})),
-              "0.01");
+    writeFile(dir.file("in.y4m"), header + "\nFRAME\n" + flat + noisy.substr(header.size() + 1));
+    const std::vector<double> whole =
+        autoThresholdsOf(runHushlet(dir, {"-q", "--threshold", "auto", dir.file("in.y4m"), dir.file("whole.y4m")}));
+    EXPECT_EQ(whole[1], 0.01) << "a clean frame";
+    EXPECT_GT(whole[2], 4.0) << "noise of about 9";
+    const Clip wholeClip = readClip(dir.file("whole.y4m"));
+    ASSERT_EQ(wholeClip.frames.size(), 3u);
+    EXPECT_EQ(wholeClip.frames[0].picture.samples, readClip(dir.file("in.y4m")).frames[0].picture.samples);
+
+    expectSuccess(runHushlet(dir, {"--frames", "2:", dir.file("in.y4m"), dir.file("last.y4m")}));
+    EXPECT_EQ(readClip(dir.file("last.y4m")).frames.at(0).picture.samples, wholeClip.frames[2].picture.samples);
+
+    const std::vector<double> doubled = autoThresholdsOf(
+        runHushlet(dir, {"--threshold", "auto:2", "--frames", "1:", dir.file("in.y4m"), dir.file("out.y4m")}),
+        "auto:2");
+    EXPECT_GT(doubled[1], 1.5 * whole[2] / 2) << "twice the noisy frames' thresholds";
+}
+
+TEST(ToolRun, FramesPastTheEndOfTheClipAreAWarningOrAFailureWhenTheRangeStartsThere) {
+    TempDir dir;
+    const std::string in = dir.file("in.y4m");
+    writeFile(in, makeClip("YUV4MPEG2 W32 H16 F25:1 C420jpeg", std::vector<std::string>(7, "")));
+    const ToolRun count = runHushlet(dir, {"--count-frames", in});
+    EXPECT_EQ(count.status, 0) << count.err;
+    EXPECT_EQ(count.out, "7\n");
+    writeFile(dir.file("in.png"), toString(encodePng(makeStill(1, 8, 8, 8))));
+    EXPECT_EQ(runHushlet(dir, {"--count-frames", dir.file("in.png")}).out, "1\n") << "a picture is one frame";
+    std::remove(dir.file("in.png").c_str());
+
+    const ToolRun past = runHushlet(dir, {"--frames", "4:10", in, dir.file("out.y4m")});
+    EXPECT_EQ(past.status, 0);
+    EXPECT_EQ(past.err, "hushlet: warning: --frames 4:10 runs past the end of " + in + ", which has 7 frames\n");
     EXPECT_EQ(readClip(dir.file("out.y4m")).frames.size(), 3u);
-    const std::string fromNoisy = autoThresholdOf(
-        runHushlet(dir, {"--threshold", "auto", "--frames", "1:", dir.file("in.y4m"), dir.file("out.y4m")}));
-    EXPECT_GT(std::stod(fromNoisy.empty() ? "0" : fromNoisy), 1.0);
-    // Nothing to estimate from, nothing to say.
-    expectSuccess(runHushlet(dir, {"--threshold", "auto", "--frames", "5:", dir.file("in.y4m"), dir.file("out.y4m")}));
+    for (const char* within : {"0:7", "5:", "6:7", "3:3"})
+        expectSuccess(runHushlet(dir, {"--frames", within, in, dir.file("out.y4m")}));
+
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--frames", "7:"}, {"--frames", "9:12"}, {"--threshold", "auto", "--frames", "9:"}}) {
+        std::remove(dir.file("out.y4m").c_str());
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {in, dir.file("out.y4m")});
+        const ToolRun outside = runHushlet(dir, args);
+        EXPECT_EQ(outside.status, 1);
+        const std::string range = options[options.size() - 1];
+        EXPECT_EQ(outside.err,
+                  "hushlet: " + in + ": --frames " + range + " starts past the end of the clip, which has 7 frames\n");
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.y4m"}) << "no output under the name asked for";
+    }
+}
+
+TEST(ToolRun, TheClipAndPictureAtThePixelBudgetAreDenoised) {
+    TempDir dir;
+    writeFile(dir.file("in.y4m"), makeClip("YUV4MPEG2 W32 H16 F25:1 C420jpeg", {""}));
+    expectSuccess(runHushlet(dir, {"--max-pixels", "512", dir.file("in.y4m"), dir.file("out.y4m")}));
+    writeFile(dir.file("in.png"), toString(encodePng(makeStill(3, 8, 16, 8))));
+    expectSuccess(runHushlet(dir, {"--max-pixels", "128", dir.file("in.png"), dir.file("out.png")}));
 }
 
 TEST(ToolRun, ReadsAndWritesPipesWithThePluginBesideIt) {
@@ -226,10 +282,6 @@ TEST(ToolRun, ReadsAndWritesPipesWithThePluginBesideIt) {
     EXPECT_EQ(piped.out, readFile(dir.file("out.y4m")));
 }
 
-StillImage makeStill(int channels, int bits, int width, int height) {
-    const Picture gray = makeNoisyPicture({ColorFamily::GRAY, bits, 0, 0}, width * channels, height, 5);
-    return splitChannels(gray.samples.data(), width, height, channels, bits);
-}
 
 TEST(ToolRun, DenoisesPicturesInTheirOwnDepthAndFamilyLeavingAlpha) {
     TempDir dir;
@@ -267,12 +319,112 @@ TEST(ToolRun, DenoisesJpegIntoPng) {
     }
 }
 
+std::vector<uint8_t> bytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+bool isJpeg(const std::string& file) {
+    return file.starts_with("\xff\xd8\xff");
+}
+
+TEST(ToolRun, WritesJpegWhenTheNameSaysSoOrFormatAsksAndPngOtherwise) {
+    TempDir dir;
+    const StillImage in = makeStill(3, 8, 40, 24);
+    writeFile(dir.file("in.png"), toString(encodePng(in)));
+    const struct {
+        std::vector<std::string> options;
+        std::string output;  // "-": standard output
+        bool jpeg;
+        bool fullChroma;
+    } cases[] = {
+        {{}, "out.jpg", true, true},
+        {{}, "OUT.JPEG", true, true},
+        {{"--quality", "90"}, "out.jpeg", true, true},
+        {{"--quality", "89"}, "out.jpg", true, false},
+        {{}, "out.png", false, false},
+        {{}, "out.y4m", false, false},
+        {{"--format", "png"}, "out.jpg", false, false},
+        {{"--format", "jpeg"}, "out.png", true, true},
+        {{}, "-", false, false},
+        {{"--format", "jpeg"}, "-", true, true},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.output + (c.options.empty() ? "" : " " + c.options[0] + " " + c.options[1]);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--threshold", "8", dir.file("in.png"), c.output == "-" ? "-" : dir.file(c.output)});
+        const ToolRun run = runHushlet(dir, args);
+        EXPECT_EQ(run.status, 0) << what << ": " << run.err;
+        const std::string written = c.output == "-" ? run.out : readFile(dir.file(c.output));
+        std::remove(dir.file(c.output).c_str());
+        ASSERT_EQ(isJpeg(written), c.jpeg) << what;
+        const StillImage out = c.jpeg ? readJpeg(bytesOf(written), what) : readPng(bytesOf(written), what);
+        EXPECT_EQ(out.picture.format, in.picture.format) << what;
+        // JPEG's own loss on noise this fine is larger than denoising's; the JPEG
+        // writer's fidelity is the media tests'.
+        for (int plane = 0; plane < 3 && !c.jpeg; ++plane)
+            expectCloseButChanged(planeOf(in.picture, plane), planeOf(out.picture, plane), 8, what);
+        if (c.jpeg) {
+            EXPECT_EQ(readJpegFacts(bytesOf(written)).samplingFactors,
+                      (c.fullChroma ? std::vector<int>{1, 1, 1, 1, 1, 1} : std::vector<int>{2, 2, 1, 1, 1, 1}))
+                << what;
+        }
+    }
+}
+
+TEST(ToolRun, CarriesAPhotographsProfileExifXmpAndPngChunksToTheOutputAndSaysWhatItCannot) {
+    TempDir dir;
+    PngMetadata metadata;
+    metadata.iccName = "camera";
+    metadata.iccProfile = makeIccProfile("RGB ", 5000, 1);
+    metadata.exif = makeExif(1000, 2);
+    metadata.gamma = 45455;
+    metadata.density = std::vector<png_uint_32>{2835, 2835, PNG_RESOLUTION_METER};
+    metadata.texts = {{PNG_TEXT_COMPRESSION_zTXt, "Description", "a harbour", "", ""}};
+    metadata.textsAfterPixels = {{PNG_ITXT_COMPRESSION_NONE, "Author", "Zo\xc3\xab", "fr", "Auteur"}};
+    const StillImage picture = makeStill(3, 8, 40, 24);
+    RawPng raw = rawPng(40, 24, 8, PNG_COLOR_TYPE_RGB, joinChannels(picture));
+    raw.metadata = metadata;
+    writeFile(dir.file("in.png"), encodeRawPng(raw));
+    expectSuccess(runHushlet(dir, {dir.file("in.png"), dir.file("out.png")}));
+    EXPECT_EQ(readPngMetadata(readFile(dir.file("out.png"))), metadata);
+
+    const ToolRun toJpeg = runHushlet(dir, {dir.file("in.png"), dir.file("out.jpg")});
+    EXPECT_EQ(toJpeg.status, 0);
+    EXPECT_EQ(toJpeg.err, "hushlet: warning: a JPEG has no place for the PNG chunks gAMA, pHYs, zTXt, iTXt of " +
+                              dir.file("in.png") + "; " + dir.file("out.jpg") + " goes without them\n");
+    const JpegFacts fromPng = readJpegFacts(bytesOf(readFile(dir.file("out.jpg"))));
+    EXPECT_EQ(fromPng.iccProfile, metadata.iccProfile);
+    EXPECT_EQ(fromPng.exif, metadata.exif);
+
+    const std::vector<uint8_t> profile = makeIccProfile("RGB ", 100000, 3);
+    const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    writeFile(dir.file("in.jpg"),
+              toString(encodeJpeg(picture, {.iccProfile = profile,
+                                            .exif = metadata.exif,
+                                            .xmp = {xmp.begin(), xmp.end()},
+                                            .comment = "a harbour"})));
+    for (const char* out : {"out.jpg", "out.png"}) {
+        const ToolRun run = runHushlet(dir, {dir.file("in.jpg"), dir.file(out)});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "hushlet: warning: the comments (COM) of " + dir.file("in.jpg") + " are not carried to " +
+                               dir.file(out) + "\n");
+    }
+    const JpegFacts fromJpeg = readJpegFacts(bytesOf(readFile(dir.file("out.jpg"))));
+    EXPECT_EQ(fromJpeg.iccProfile, profile);
+    EXPECT_EQ(fromJpeg.exif, metadata.exif);
+    EXPECT_EQ(fromJpeg.xmp, bytesOf(xmp));
+    const PngMetadata png = readPngMetadata(readFile(dir.file("out.png")));
+    EXPECT_EQ(png.iccProfile, profile);
+    EXPECT_EQ(png.exif, metadata.exif);
+    EXPECT_EQ(png.texts, (std::vector<PngText>{{PNG_ITXT_COMPRESSION_NONE, "XML:com.adobe.xmp", xmp, "", ""}}));
+}
+
 struct FailureCase {
     std::string what;
     std::vector<std::string> options;
     std::string input;  // written to in.y4m
     int status;
-    std::string message;  // the start of standard error; @IN@ stands for the input's path
+    std::string message;  // the start of standard error; @IN@ and @OUT@ stand for the paths
 };
 
 TEST(ToolRun, FailsWithOneClearLineAndLeavesNoOutput) {
@@ -284,17 +436,21 @@ TEST(ToolRun, FailsWithOneClearLineAndLeavesNoOutput) {
          "hushlet: --threshold: 'x' is neither a finite number nor auto or auto:K (see --help)\n"},
         {"auto scale", {"--threshold", "auto:0"}, clip, 2,
          "hushlet: --threshold: the scale K of 'auto:0' must be greater than 0 (see --help)\n"},
-        {"auto refused", {"--threshold", "auto", "--planes", "0,3"}, clip, 2, "Hushlet: plane index out of range\n"},
+        {"auto refused", {"--threshold", "auto", "--planes", "0,3"}, clip, 2, "HushletTI: plane index out of range\n"},
         {"unknown option", {"--strength", "3"}, clip, 2, "hushlet: unknown option --strength (see --help)\n"},
-        {"threshold", {"--threshold", "0"}, clip, 2, "Hushlet: threshold must be greater than 0.0\n"},
-        {"method", {"--method", "3"}, clip, 2, "Hushlet: method must be set to 0, 1 or 2\n"},
-        {"nsteps", {"--nsteps", "0"}, clip, 2, "Hushlet: nsteps must be greater than or equal to 1\n"},
-        {"percent", {"--percent", "100.5"}, clip, 2, "Hushlet: percent must be between 0.0 and 100.0 (inclusive)\n"},
-        {"plane index", {"--planes", "0,3"}, clip, 2, "Hushlet: plane index out of range\n"},
-        {"plane twice", {"--planes", "1,1"}, clip, 2, "Hushlet: plane specified twice\n"},
+        {"threshold", {"--threshold", "0"}, clip, 2, "HushletTI: threshold must be greater than 0.0\n"},
+        {"method", {"--method", "3"}, clip, 2, "HushletTI: method must be set to 0, 1 or 2\n"},
+        {"nsteps", {"--nsteps", "0"}, clip, 2, "HushletTI: nsteps must be greater than or equal to 1\n"},
+        {"percent", {"--percent", "100.5"}, clip, 2, "HushletTI: percent must be between 0.0 and 100.0 (inclusive)\n"},
+        {"plane index", {"--planes", "0,3"}, clip, 2, "HushletTI: plane index out of range\n"},
+        {"plane twice", {"--planes", "1,1"}, clip, 2, "HushletTI: plane specified twice\n"},
+        {"shifts", {"--shifts", "9"}, clip, 2, "HushletTI: shifts must be between 1 and 8 (inclusive)\n"},
         {"small plane", {}, makeClip("YUV4MPEG2 W8 H8 C420jpeg", {""}), 2,
-         "Hushlet: the plane's width must be greater than 4\n"},
+         "HushletTI: the plane's width must be greater than 4\n"},
         {"truncated", {}, clip.substr(0, clip.size() - 100), 1,
+         "hushlet: @IN@, byte " + std::to_string(clip.size() - 100) +
+             ": frame 2 is truncated: " + std::to_string(frameBytes - 6 - 100) + " of its 768 bytes of samples\n"},
+        {"truncated before the range", {"--frames", "3:"}, clip.substr(0, clip.size() - 100), 1,
          "hushlet: @IN@, byte " + std::to_string(clip.size() - 100) +
              ": frame 2 is truncated: " + std::to_string(frameBytes - 6 - 100) + " of its 768 bytes of samples\n"},
         {"bad frame line", {}, clip.substr(0, headerBytes + frameBytes) + "FRAMES\n", 1,
@@ -308,6 +464,18 @@ TEST(ToolRun, FailsWithOneClearLineAndLeavesNoOutput) {
         {"frames of a picture", {"--frames", "1:"}, toString(encodePng(makeStill(1, 8, 8, 8))), 2,
          "hushlet: --frames: a picture has only frame 0\n"},
         {"truncated picture", {}, toString(encodePng(makeStill(3, 8, 64, 64))).substr(0, 300), 1, "hushlet: @IN@, byte "},
+        {"quality of a PNG", {"--quality", "80"}, toString(encodePng(makeStill(3, 8, 8, 8))), 2,
+         "hushlet: --quality: @OUT@ is written as PNG, which is lossless\n"},
+        {"format of a clip", {"--format", "jpeg"}, clip, 2,
+         "hushlet: --format and --quality apply to pictures; a clip is written as YUV4MPEG2\n"},
+        {"alpha into JPEG", {"--format", "jpeg"}, toString(encodePng(makeStill(4, 8, 8, 8))), 2,
+         "hushlet: @IN@ has an alpha channel, which a JPEG cannot hold; write @OUT@ as PNG\n"},
+        {"clip over the budget", {"--max-pixels", "511"}, clip, 1,
+         "hushlet: @IN@: the header declares 32x16 = 512 pixels, more than --max-pixels 511\n"},
+        {"picture over the budget", {"--max-pixels", "63"}, toString(encodePng(makeStill(1, 8, 8, 8))), 1,
+         "hushlet: @IN@: the header declares 8x8 = 64 pixels, more than --max-pixels 63\n"},
+        {"JPEG over the budget", {"--max-pixels", "63"}, toString(encodeJpeg(makeStill(1, 8, 8, 8))), 1,
+         "hushlet: @IN@: the header declares 8x8 = 64 pixels, more than --max-pixels 63\n"},
         {"missing plugin", {"--plugin", "/nonexistent/libhushlet.so"}, clip, 1,
          "hushlet: cannot load the filter from /nonexistent/libhushlet.so: "},
     };
@@ -323,6 +491,8 @@ TEST(ToolRun, FailsWithOneClearLineAndLeavesNoOutput) {
         std::string expected = c.message;
         if (const size_t at = expected.find("@IN@"); at != std::string::npos)
             expected.replace(at, 4, in);
+        if (const size_t at = expected.find("@OUT@"); at != std::string::npos)
+            expected.replace(at, 5, dir.file("out.y4m"));
         EXPECT_EQ(run.err.substr(0, expected.size()), expected) << c.what;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.y4m"}) << c.what << ": output left behind";
@@ -351,14 +521,11 @@ std::string stderrOnTerminal(const std::vector<std::string>& args, const TempDir
     posix_spawn_file_actions_addopen(&actions, 1, dir.file(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, slave, 2);
     posix_spawn_file_actions_addclose(&actions, master);
-    std::vector<std::string> all = {HUSHLET_TOOL_PATH, "--plugin", HUSHLET_PLUGIN_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> options = {"--plugin", HUSHLET_PLUGIN_PATH};
+    options.insert(options.end(), args.begin(), args.end());
+    std::vector<std::string> all = commandLine(HUSHLET_TOOL_PATH, options);
     pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_TRUE(spawn(all, actions, pid));
     posix_spawn_file_actions_destroy(&actions);
     ::close(slave);
     std::string seen;
@@ -395,21 +562,24 @@ TEST(ToolRun, RemovesItsTemporaryFileWhenInterrupted) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, fifo.c_str(), O_RDONLY, 0);
-    std::vector<std::string> all = {HUSHLET_TOOL_PATH, "--plugin", HUSHLET_PLUGIN_PATH, "-", dir.file("out.y4m")};
-    std::vector<char*> argv;
-    for (std::string& arg : all)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> all = commandLine(HUSHLET_TOOL_PATH, {"--plugin", HUSHLET_PLUGIN_PATH, "-", dir.file("out.y4m")});
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    ASSERT_TRUE(spawn(all, actions, pid));
     posix_spawn_file_actions_destroy(&actions);
     // One whole frame, then silence: the tool waits for the next with its
     // output half written.
     const std::string clip = makeClip("YUV4MPEG2 W32 H16 F25:1 C420jpeg", {""});
     ASSERT_EQ(::write(writer, clip.data(), clip.size()), static_cast<ssize_t>(clip.size()));
-    for (int wait = 0; wait < 500 && dir.entries().size() < 2; ++wait)
+    // Written to: past the file's creation and the watch over it.
+    const auto halfWritten = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("")))
+            if (entry.path().filename() != "in.fifo" && entry.file_size() > 0)
+                return true;
+        return false;
+    };
+    for (int wait = 0; wait < 500 && !halfWritten(); ++wait)
         ::usleep(10'000);
-    EXPECT_EQ(dir.entries().size(), 2u) << "no temporary output appeared";
+    EXPECT_TRUE(halfWritten()) << "no temporary output was written";
     ::kill(pid, SIGTERM);
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -7,6 +7,7 @@
 namespace hushlet {
 
 constinit const ShrinkKernels AVX2_SHRINK_KERNELS = {shrinkHardWith<Avx2Lanes>, shrinkSoftWith<Avx2Lanes>, shrinkGarroteWith<Avx2Lanes>,
-                                                   analyzeColumnsShrinkingWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>};
+                                                   analyzeColumnsShrinkingWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>,
+                                                   analyzeColumnsOfRowsWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>};
 
 }  // namespace hushlet

@@ -7,6 +7,7 @@
 namespace hushlet {
 
 constinit const ShrinkKernels SSE2_SHRINK_KERNELS = {shrinkHardWith<Sse2Lanes>, shrinkSoftWith<Sse2Lanes>, shrinkGarroteWith<Sse2Lanes>,
-                                                   analyzeColumnsShrinkingWith<Sse2Lanes, ScalarLanes>};
+                                                   analyzeColumnsShrinkingWith<Sse2Lanes, ScalarLanes>,
+                                                   analyzeColumnsOfRowsWith<Sse2Lanes, ScalarLanes>};
 
 }  // namespace hushlet

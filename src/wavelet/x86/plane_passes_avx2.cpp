@@ -14,7 +14,6 @@ constinit const WaveletKernels AVX2_WAVELET_KERNELS = {
     analyzeRowWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>,
     synthesizeRowWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>,
     synthesizeLevelGivingRowsWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>,
-    true,
 };
 
 }  // namespace hushlet

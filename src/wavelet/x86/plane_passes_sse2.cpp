@@ -14,7 +14,6 @@ constinit const WaveletKernels SSE2_WAVELET_KERNELS = {
     analyzeRowWith<Sse2Lanes, ScalarLanes>,
     synthesizeRowWith<Sse2Lanes, ScalarLanes>,
     synthesizeLevelGivingRowsWith<Sse2Lanes, ScalarLanes>,
-    true,
 };
 
 }  // namespace hushlet

@@ -1,0 +1,75 @@
+// NEON is the AArch64 baseline: compiled with the build's own flags.
+#include <arm_neon.h>
+
+#include <cstdint>
+
+#include "arm/arm_sample_kernels.h"
+#include "arm/neon_lanes.h"
+#include "lane_passes.h"
+#include "lane_samples.h"
+#include "scalar_lanes.h"
+
+namespace hushlet {
+namespace {
+
+void storeAsFloats(const uint16x8_t words, float* out) {
+    vst1q_f32(out, vcvtq_f32_u32(vmovl_u16(vget_low_u16(words))));
+    vst1q_f32(out + 4, vcvtq_f32_u32(vmovl_high_u16(words)));
+}
+
+void load8(const std::uint8_t* source, int stride, int width, int height, float* block) {
+    loadBlocks(source, stride, width, height, block,
+               [](const std::uint8_t* in, float* out) { storeAsFloats(vmovl_u8(vld1_u8(in)), out); });
+}
+
+void load16(const std::uint16_t* source, int stride, int width, int height, float* block) {
+    loadBlocks(source, stride, width, height, block,
+               [](const std::uint16_t* in, float* out) { storeAsFloats(vld1q_u16(in), out); });
+}
+
+// Rounds half up by adding 0.5 and truncating, after clamping to 0 .. top as
+// floats (the lanes' max and min give their second operand for NaN, as the
+// portable comparisons do), so the narrowing below never saturates. The result is
+// eight 16-bit words in order.
+uint16x8_t roundClampAndNarrow(const float* in, float32x4_t top) {
+    const auto roundAndClamp = [&](const float* four) {
+        float32x4_t t = vaddq_f32(vld1q_f32(four), vdupq_n_f32(0.5f));
+        t = NeonLanes::max(t, vdupq_n_f32(0.0f));
+        t = NeonLanes::min(t, top);
+        return vmovn_u32(vcvtq_u32_f32(t));
+    };
+    return vcombine_u16(roundAndClamp(in), roundAndClamp(in + 4));
+}
+
+void store8(const float* block, int stride, int width, int height, int peak, std::uint8_t* destination) {
+    const float32x4_t top = vdupq_n_f32(static_cast<float>(peak));
+    storeBlocks(block, stride, width, height, destination, [&](const float* in, std::uint8_t* out) {
+        vst1_u8(out, vmovn_u16(roundClampAndNarrow(in, top)));
+    });
+}
+
+void store16(const float* block, int stride, int width, int height, int peak, std::uint16_t* destination) {
+    const float32x4_t top = vdupq_n_f32(static_cast<float>(peak));
+    storeBlocks(block, stride, width, height, destination,
+                [&](const float* in, std::uint16_t* out) { vst1q_u16(out, roundClampAndNarrow(in, top)); });
+}
+
+void clamp(float* plane, int stride, int width, int height, float low, float high) {
+    const ClampLanes::Rule<NeonLanes> rule = ClampLanes{low, high}.forLanes<NeonLanes>();
+    clampBlocks(plane, stride, width, height, [&](const float* in, float* out) {
+        vst1q_f32(out, rule(vld1q_f32(in)));
+        vst1q_f32(out + 4, rule(vld1q_f32(in + 4)));
+    });
+}
+
+void synthesizeRowsClamping(float* plane, int stride, int width, int height, float low, float high,
+                            const TransformBuffers& buffers, const FilterBank& bank) {
+    synthesizeRowsFinishing<ClampLanes, NeonLanes, ScalarLanes>(plane, stride, width, height, buffers, bank,
+                                                                ClampLanes{low, high});
+}
+
+}  // namespace
+
+constinit const SampleKernels NEON_SAMPLE_KERNELS = {load8, load16, store8, store16, clamp, synthesizeRowsClamping};
+
+}  // namespace hushlet

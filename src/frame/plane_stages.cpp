@@ -1,0 +1,65 @@
+#include "plane_stages.h"
+
+#include "plane_transform.h"
+
+namespace hushlet {
+
+void shrinkPlane(float* plane, int stride, int width, int height, const DenoiseParameters& parameters) {
+    const ShrinkKernels& shrink = *parameters.kernels->shrink;
+    switch (parameters.method) {
+        case 0:
+            shrink.hard(plane, stride, width, height, parameters.threshold, parameters.percent);
+            break;
+        case 1:
+            shrink.soft(plane, stride, width, height, parameters.nsteps, parameters.threshold, parameters.percent);
+            break;
+        default:
+            shrink.garrote(plane, stride, width, height, parameters.threshold, parameters.percent);
+            break;
+    }
+}
+
+namespace {
+
+// The low-low band goes on to the next level; after the last one only the soft
+// rule spares it.
+int keptWidthAt(int level, int width, const DenoiseParameters& parameters) {
+    const bool last = level == parameters.nsteps - 1;
+    return !last || parameters.method == 1 ? lowBandLength(width) : 0;
+}
+
+}  // namespace
+
+void decomposeFromRows(RowSource source, void* context, float* plane, int stride, int width, int height,
+                       const DenoiseParameters& parameters, const WorkingSet& set, bool shrinking) {
+    const WaveletKernels& wavelet = *parameters.kernels->wavelet;
+    const ShrinkKernels& shrink = *parameters.kernels->shrink;
+    const TransformBuffers buffers = transformBuffers(set);
+    shrink.analyzeColumnsOfRows(source, context, plane, stride, width, height, keptWidthAt(0, width, parameters),
+                                shrinking ? parameters.method : NO_SHRINKING, parameters.threshold,
+                                parameters.percent, buffers, parameters.bank);
+    int w = lowBandLength(width);
+    int h = lowBandLength(height);
+    for (int level = 1; level < parameters.nsteps; ++level) {
+        wavelet.analyzeRows(plane, stride, w, h, buffers, parameters.bank);
+        if (shrinking) {
+            shrink.analyzeColumnsShrinking(plane, stride, w, h, keptWidthAt(level, w, parameters), parameters.method,
+                                           parameters.threshold, parameters.percent, buffers, parameters.bank);
+        } else {
+            wavelet.analyzeColumns(plane, stride, w, h, buffers, parameters.bank);
+        }
+        w = lowBandLength(w);
+        h = lowBandLength(h);
+    }
+}
+
+void reconstructGivingRows(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
+                           const WorkingSet& set, RowSink sink, void* context) {
+    const WaveletKernels& wavelet = *parameters.kernels->wavelet;
+    const TransformBuffers buffers = transformBuffers(set);
+    reconstructPlane(wavelet, plane, stride, lowBandLength(width), lowBandLength(height), parameters.nsteps - 1,
+                     buffers, set.lowWidths, set.highWidths, set.lowHeights, set.highHeights, parameters.bank);
+    wavelet.synthesizeLevelGivingRows(plane, stride, width, height, buffers, parameters.bank, sink, context);
+}
+
+}  // namespace hushlet

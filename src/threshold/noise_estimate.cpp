@@ -1,0 +1,295 @@
+#include "noise_estimate.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include "allocation.h"
+#include "filter_bank.h"
+#include "level_sizes.h"
+
+namespace hushlet {
+
+namespace {
+
+// The quantile of the blocks' energies that is read: low enough that the flat
+// parts of a detailed picture hold it, high enough that a frame has tens of
+// blocks below it. With few blocks the quantile rises to the MIN_RANK-th.
+constexpr double ENERGY_QUANTILE = 0.01;
+constexpr int MIN_RANK = 8;
+// A large plane is read in rows of blocks spread over it, as many as make about
+// this many blocks: the quantile is as sure from them, and a 4K frame costs little
+// more than a small one.
+constexpr double BLOCKS_READ = 1 << 13;
+// Fewer unclipped blocks than this and the clipped ones count too; fewer blocks
+// at all and the median of the band serves.
+constexpr int MIN_BLOCKS = 16;
+// A sample or so at a bound in a block takes next to nothing from its noise.
+constexpr int CLIPPED_ALLOWANCE = 1;
+// A block's coefficients of white noise are nearly independent: their squares
+// over their variance sum to the chi-square law of this many degrees of freedom.
+// (The finest level's other two bands would narrow that law, but natural detail
+// runs mostly along rows and columns, so they would hold more of it.)
+constexpr double BLOCK_DEGREES = NOISE_BLOCK * NOISE_BLOCK;
+// Where only a share of the picture is flat, the low quantile is that of its
+// flat blocks at a higher share, so it reads high. From there the estimate is
+// refined: the blocks a noise of that level could give (all but one in a hundred
+// of its blocks) are kept, and their median, as that of noise, gives the next
+// level, until it settles; detailed blocks lie above and drop out. Texture that
+// passes for noise could only draw it upwards, so the refinement keeps the lower.
+constexpr double KEPT_SHARE = 0.99;
+constexpr int REFINEMENTS = 10;
+constexpr double SETTLED = 1e-3;
+
+// The median of |x| for x of the standard normal distribution.
+constexpr double NORMAL_MEDIAN_MAGNITUDE = 0.6745;
+// The median is found by the upper bits of the magnitudes, which order
+// non-negative floats as integers: the exponent and four bits of the mantissa, so
+// a bin spans at most 6 percent of its values; the median is placed within its
+// bin by rank.
+constexpr int MEDIAN_SHIFT = 19;
+constexpr std::uint32_t MEDIAN_BINS = 1u << (32 - MEDIAN_SHIFT);
+
+int blocksAlong(int samples) { return (samples - lowBandLength(samples)) / NOISE_BLOCK; }
+
+// Rows of blocks are read every so many that about BLOCKS_READ blocks are; odd,
+// so that the rows read pass through every phase of the 16-sample block grids of
+// compressed pictures.
+int blockRowStep(int width, int height) {
+    const double blocks = static_cast<double>(blocksAlong(width)) * blocksAlong(height);
+    return static_cast<int>(std::ceil(blocks / BLOCKS_READ)) | 1;
+}
+
+int blockRowsRead(int width, int height) {
+    const int step = blockRowStep(width, height);
+    return (blocksAlong(height) + step - 1) / step;
+}
+
+// The blocks read, in the order of their rows read.
+std::size_t blocksOf(int width, int height) {
+    return static_cast<std::size_t>(blocksAlong(width)) * static_cast<std::size_t>(blockRowsRead(width, height));
+}
+
+// A band of the finest level is an analysis filter over the rows and then the
+// columns; each multiplies the variance of white noise by the sum of its squared
+// taps.
+template <std::size_t N>
+double tapEnergy(const std::array<float, N>& taps) {
+    double energy = 0;
+    for (const float tap : taps) {
+        energy += static_cast<double>(tap) * static_cast<double>(tap);
+    }
+    return energy;
+}
+
+// The standard normal quantile, by bisection: the estimate needs one per plane.
+double normalQuantile(double p) {
+    double low = -10;
+    double high = 10;
+    for (int i = 0; i < 80; ++i) {
+        const double middle = (low + high) / 2;
+        (0.5 * std::erfc(-middle / std::sqrt(2.0)) < p ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
+// The p-quantile of the chi-square law over its degrees, by the cube-root
+// normal approximation of Wilson and Hilferty (within 1 percent here).
+double chiSquareQuantileOverDegrees(double p, double degrees) {
+    const double spread = 2 / (9 * degrees);
+    const double root = 1 - spread + normalQuantile(p) * std::sqrt(spread);
+    return root * root * root;
+}
+
+std::uint32_t bitsOf(float magnitude) { return std::bit_cast<std::uint32_t>(magnitude); }
+
+// The median magnitude of the whole band over that of the normal law.
+double medianNoise(const float* plane, int stride, int width, int height, const NoiseScratch& scratch) {
+    const int lw = lowBandLength(width);
+    const int lh = lowBandLength(height);
+    const std::uint64_t count = static_cast<std::uint64_t>(width - lw) * static_cast<std::uint64_t>(height - lh);
+    if (count == 0) {
+        return 0;
+    }
+    // The upper of the two middle values for an even count.
+    const std::uint64_t rank = count / 2;
+    std::fill_n(scratch.medianCounts, MEDIAN_BINS, 0u);
+    for (int y = lh; y < height; ++y) {
+        const float* row = plane + static_cast<std::ptrdiff_t>(y) * stride + lw;
+        for (int x = 0; x < width - lw; ++x) {
+            ++scratch.medianCounts[bitsOf(std::fabs(row[x])) >> MEDIAN_SHIFT];
+        }
+    }
+    std::uint32_t bin = 0;
+    std::uint64_t before = 0;
+    while (bin + 1 < MEDIAN_BINS && before + scratch.medianCounts[bin] <= rank) {
+        before += scratch.medianCounts[bin];
+        ++bin;
+    }
+    const auto low = static_cast<double>(std::bit_cast<float>(bin << MEDIAN_SHIFT));
+    const double high =
+        bin + 1 < MEDIAN_BINS ? static_cast<double>(std::bit_cast<float>((bin + 1) << MEDIAN_SHIFT)) : low;
+    const double along = (static_cast<double>(rank - before) + 0.5) / scratch.medianCounts[bin];
+    return (low + along * (high - low)) / NORMAL_MEDIAN_MAGNITUDE / tapEnergy(DECOMP_HIGH);
+}
+
+// Adds to energies, per block of a row of blocks, the squares of one band's
+// coefficients at left, top over each of their variances for unit noise.
+void addBandSquares(const float* plane, int stride, int left, int top, int across, float perVariance,
+                    float* energies) {
+    for (int r = 0; r < NOISE_BLOCK; ++r) {
+        const float* row = plane + static_cast<std::ptrdiff_t>(top + r) * stride + left;
+        for (int bx = 0; bx < across; ++bx) {
+            const float* v = row + bx * NOISE_BLOCK;
+            float sum = 0;
+            for (int c = 0; c < NOISE_BLOCK; ++c) {
+                sum += v[c] * v[c];
+            }
+            energies[bx] += sum * perVariance;
+        }
+    }
+}
+
+// The energy of every block read of the finest diagonal band, each coefficient's
+// square over its variance for unit noise, in block order. A NaN or infinite
+// energy counts as infinite, so that it sorts above every other.
+void blockEnergies(const float* plane, int stride, int width, int height, const NoiseScratch& scratch) {
+    const int lw = lowBandLength(width);
+    const int lh = lowBandLength(height);
+    const int across = blocksAlong(width);
+    const double high = tapEnergy(DECOMP_HIGH);
+    const auto perDiagonal = static_cast<float>(1 / (high * high));
+    const int step = blockRowStep(width, height);
+    for (int read = 0; read < blockRowsRead(width, height); ++read) {
+        float* energies = scratch.energies + static_cast<std::ptrdiff_t>(read) * across;
+        std::fill_n(energies, across, 0.0f);
+        const int top = read * step * NOISE_BLOCK;
+        addBandSquares(plane, stride, lw, lh + top, across, perDiagonal, energies);
+        for (int bx = 0; bx < across; ++bx) {
+            if (!(energies[bx] <= std::numeric_limits<float>::max())) {
+                energies[bx] = std::numeric_limits<float>::infinity();
+            }
+        }
+    }
+}
+
+// The noise variance that the kept blocks' energies give, or
+// -1 with too few of them; kept is reordered.
+double noiseLevel(float* kept, int count) {
+    if (count < MIN_BLOCKS) {
+        return -1;
+    }
+    // The rank-th of count values stands at the middle of its share.
+    const auto quantileOf = [&](int rank, int of, double share) {
+        float* kth = kept + (rank - 1);
+        std::nth_element(kept, kth, kept + of);
+        const double p = share * (rank - 0.5) / of;
+        return static_cast<double>(*kth) / (BLOCK_DEGREES * chiSquareQuantileOverDegrees(p, BLOCK_DEGREES));
+    };
+    const double low = quantileOf(std::min(count, std::max(MIN_RANK, static_cast<int>(ENERGY_QUANTILE * count))),
+                                  count, 1.0);
+    const double keptTop = BLOCK_DEGREES * chiSquareQuantileOverDegrees(KEPT_SHARE, BLOCK_DEGREES);
+    double level = low;
+    for (int i = 0; i < REFINEMENTS && level > 0; ++i) {
+        const auto limit = static_cast<float>(level * keptTop);
+        const auto below = static_cast<int>(std::partition(kept, kept + count, [&](float e) { return e <= limit; }) - kept);
+        if (below < MIN_RANK) {
+            break;
+        }
+        const double next = quantileOf(below / 2 + 1, below, KEPT_SHARE);
+        const bool settled = std::fabs(next - level) <= SETTLED * level;
+        level = next;
+        if (settled) {
+            break;
+        }
+    }
+    return std::min(low, level);
+}
+
+// The energies of the blocks without clipped samples, packed into scratch.kept;
+// returns how many.
+int keepBlocks(std::size_t blocks, const NoiseScratch& scratch) {
+    int kept = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        if (scratch.clipped[b] <= CLIPPED_ALLOWANCE) {
+            scratch.kept[kept++] = scratch.energies[b];
+        }
+    }
+    return kept;
+}
+
+}  // namespace
+
+const char* allocateNoiseScratch(int width, int height, NoiseScratch& scratch) {
+    // A smaller plane may read more blocks than the largest (a chroma plane of a
+    // size read whole beside a luma plane read every few rows), but no plane
+    // reads more than about BLOCKS_READ and a row of blocks, or than it has.
+    const auto across = static_cast<std::size_t>(blocksAlong(width));
+    const std::size_t blocks = std::min(across * static_cast<std::size_t>(blocksAlong(height)),
+                                        static_cast<std::size_t>(BLOCKS_READ) + across);
+    scratch.clipped = allocateArray<std::uint16_t>(blocks + 1);
+    scratch.energies = allocateArray<float>(blocks + 1);
+    scratch.kept = allocateArray<float>(blocks + 1);
+    scratch.rowFlags = allocateArray<std::uint8_t>(static_cast<std::size_t>(width) + 1);
+    scratch.medianCounts = allocateArray<std::uint32_t>(MEDIAN_BINS);
+    if (!scratch.clipped || !scratch.energies || !scratch.kept || !scratch.rowFlags || !scratch.medianCounts) {
+        return "malloc failure (noise blocks)";
+    }
+    return nullptr;
+}
+
+void releaseNoiseScratch(NoiseScratch& scratch) {
+    releaseBytes(scratch.clipped);
+    releaseBytes(scratch.energies);
+    releaseBytes(scratch.kept);
+    releaseBytes(scratch.rowFlags);
+    releaseBytes(scratch.medianCounts);
+    scratch = NoiseScratch{};
+}
+
+void startNoiseBlocks(int width, int height, const NoiseScratch& scratch) {
+    std::fill_n(scratch.clipped, blocksOf(width, height), std::uint16_t{0});
+}
+
+void countClippedSamples(const float* row, int width, int height, int y, float low, float high,
+                         const NoiseScratch& scratch) {
+    const int by = y / NOISE_BLOCK_SAMPLES;
+    const int step = blockRowStep(width, height);
+    if (by >= blocksAlong(height) || by % step != 0) {
+        return;
+    }
+    const int across = blocksAlong(width);
+    // First a byte per sample, in lanes; then each block's eight bytes summed at once.
+    std::uint8_t* flags = scratch.rowFlags;
+    const int samples = across * NOISE_BLOCK_SAMPLES;
+    for (int x = 0; x < samples; ++x) {
+        flags[x] = static_cast<std::uint8_t>(static_cast<int>(row[x] <= low) | static_cast<int>(row[x] >= high));
+    }
+    std::uint16_t* counts = scratch.clipped + static_cast<std::ptrdiff_t>(by / step) * across;
+    for (int bx = 0; bx < across; ++bx) {
+        std::uint64_t eight;
+        std::memcpy(&eight, flags + bx * NOISE_BLOCK_SAMPLES, sizeof eight);
+        counts[bx] = static_cast<std::uint16_t>(counts[bx] + ((eight * 0x0101010101010101u) >> 56));
+    }
+}
+
+double estimateNoise(const float* plane, int stride, int width, int height, const NoiseScratch& scratch) {
+    const std::size_t blocks = blocksOf(width, height);
+    if (blocks < MIN_BLOCKS) {
+        return medianNoise(plane, stride, width, height, scratch);
+    }
+    blockEnergies(plane, stride, width, height, scratch);
+    // Away from clipped samples; with too few such blocks, from every block.
+    double level = noiseLevel(scratch.kept, keepBlocks(blocks, scratch));
+    if (level < 0) {
+        std::copy_n(scratch.energies, blocks, scratch.kept);
+        level = noiseLevel(scratch.kept, static_cast<int>(blocks));
+    }
+    return std::sqrt(level);
+}
+
+}  // namespace hushlet

@@ -1,0 +1,220 @@
+#include "threshold_choice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "allocation.h"
+#include "level_sizes.h"
+
+namespace hushlet {
+
+namespace {
+
+// A band is read every so many rows that about this many of its coefficients
+// are read for the risk: sixty thousand coefficients rank thresholds no
+// differently from a million, and so a 4K frame costs little more than a 1080p
+// one.
+constexpr double COEFFICIENTS_READ = 1 << 16;
+
+// Thresholds tried: CANDIDATE_RANGE times the noise in RISK_CANDIDATES steps.
+// Magnitudes are binned on the same steps, so every sum over the coefficients
+// below or above a candidate is a sum of whole bins; the last bin holds those
+// above every candidate.
+constexpr double CANDIDATE_RANGE = 10.0;
+constexpr int RISK_CANDIDATES = 1000;
+constexpr int RISK_BINS = RISK_CANDIDATES + 2;
+// Neighbouring coefficients are counted in different copies of the histogram, so
+// that counts of the same bin do not wait for each other.
+constexpr int HISTOGRAM_COPIES = 4;
+constexpr int LAST_BIN = RISK_BINS - 1;
+
+// Half the width of the window over which the hard rule's jump counts the
+// coefficients near the threshold, in units of the band's noise.
+constexpr double JUMP_WINDOW = 0.25;
+
+struct Band {
+    int left;
+    int top;
+    int width;
+    int height;
+    double noiseVariance;  // of its coefficients, for unit noise in the samples
+    double errorWeight;    // squared error in the samples per unit squared error of a coefficient
+};
+
+// Every detail band of every level, then the coarsest approximation.
+template <class Visit>
+void forEachBand(int width, int height, const BandGains& gains, Visit visit) {
+    int w = width;
+    int h = height;
+    for (int level = 0; level < gains.levels; ++level) {
+        const int lw = lowBandLength(w);
+        const int lh = lowBandLength(h);
+        const auto band = [&](int left, int top, bool rowsHigh, bool columnsHigh) {
+            const LevelEnergies& a = gains.analysis;
+            const LevelEnergies& s = gains.synthesis;
+            const double noise = (rowsHigh ? a.high : a.low)[level] * (columnsHigh ? a.high : a.low)[level];
+            const double error = (rowsHigh ? s.high : s.low)[level] * (columnsHigh ? s.high : s.low)[level];
+            const Band b{left, top, (rowsHigh ? w : lw) - left, (columnsHigh ? h : lh) - top, noise, error};
+            if (b.width > 0 && b.height > 0) {
+                visit(b, false);
+            }
+        };
+        band(lw, 0, true, false);
+        band(0, lh, false, true);
+        band(lw, lh, true, true);
+        w = lw;
+        h = lh;
+    }
+    const int last = gains.levels - 1;
+    visit(Band{0, 0, w, h, gains.analysis.low[last] * gains.analysis.low[last],
+               gains.synthesis.low[last] * gains.synthesis.low[last]},
+          true);
+}
+
+int rowStepOf(const Band& band) {
+    const double coefficients = static_cast<double>(band.width) * static_cast<double>(band.height);
+    // Odd, so that the rows read pass through every phase of the block grids of
+    // compressed pictures (8 and 16 samples, every 4 and 8 rows of the finest
+    // bands), whose noise differs from phase to phase.
+    return static_cast<int>(std::ceil(coefficients / COEFFICIENTS_READ)) | 1;
+}
+
+// The risk of one band at every candidate, added to risks; counts are the band's
+// histogram on the candidates' steps, inverseOfLast the sum of 1 / v^2 of its
+// last bin, total the count of all its bins.
+void addBandRisk(const double* counts, double inverseOfLast, double total, double step, double variance,
+                 double weight, int method, double p, double* risks) {
+    const double window = JUMP_WINDOW * std::sqrt(variance) / step;
+    // A bin's squares are taken at its centre, within half a step of each of its
+    // magnitudes.
+    const auto squaresOf = [&](int j) {
+        const double centre = (j - 0.5) * step;
+        return counts[j] * centre * centre;
+    };
+    // Above each candidate: the sum of 1 / v^2, from the top; a bin's magnitudes
+    // lie within one step, so its 1 / v^2 is taken at their mean square.
+    double inverseAbove = inverseOfLast;
+    double inverses[RISK_CANDIDATES + 1];
+    for (int c = RISK_CANDIDATES; c >= 1; --c) {
+        inverses[c] = inverseAbove;
+        if (squaresOf(c) > 0) {
+            inverseAbove += counts[c] * counts[c] / squaresOf(c);
+        }
+    }
+    // Cumulative counts at bin edges, for the hard rule's window.
+    double below = counts[0];
+    double squaresBelow = squaresOf(0);
+    double cumulative[RISK_BINS];
+    cumulative[0] = counts[0];
+    for (int j = 1; j < RISK_BINS; ++j) {
+        cumulative[j] = cumulative[j - 1] + counts[j];
+    }
+    const auto countUpTo = [&](double edge) {
+        const int j = static_cast<int>(std::clamp(std::floor(edge), 0.0, static_cast<double>(RISK_BINS - 1)));
+        return cumulative[j];
+    };
+    for (int c = 1; c <= RISK_CANDIDATES; ++c) {
+        below += counts[c];
+        squaresBelow += squaresOf(c);
+        const double t = c * step;
+        const double over = total - below;
+        // Below the threshold every rule scales by 1 - p.
+        double risk = p * p * squaresBelow + 2 * variance * (1 - p) * below;
+        if (method == 0) {
+            const double near = countUpTo(c + window) - countUpTo(c - window);
+            risk += 2 * variance * over + 2 * variance * p * t * near / (2 * window * step);
+        } else if (method == 1) {
+            risk += p * p * t * t * over + 2 * variance * over;
+        } else {
+            const double k = p * t * t;
+            risk += k * k * inverses[c] + 2 * variance * (over + k * inverses[c]);
+        }
+        risks[c - 1] += weight * risk;
+    }
+}
+
+}  // namespace
+
+const char* allocateThresholdScratch(int width, int height, ThresholdScratch& scratch) {
+    if (const char* message = allocateNoiseScratch(width, height, scratch.noise)) {
+        return message;
+    }
+    scratch.binCounts = allocateArray<std::uint32_t>(HISTOGRAM_COPIES * RISK_BINS);
+    scratch.rowBins = allocateArray<std::uint16_t>(static_cast<std::size_t>(width));
+    scratch.bandCounts = allocateArray<double>(RISK_BINS);
+    scratch.risks = allocateArray<double>(RISK_CANDIDATES);
+    if (!scratch.binCounts || !scratch.rowBins || !scratch.bandCounts || !scratch.risks) {
+        return "malloc failure (threshold histograms)";
+    }
+    return nullptr;
+}
+
+void releaseThresholdScratch(ThresholdScratch& scratch) {
+    releaseNoiseScratch(scratch.noise);
+    releaseBytes(scratch.binCounts);
+    releaseBytes(scratch.rowBins);
+    releaseBytes(scratch.bandCounts);
+    releaseBytes(scratch.risks);
+    scratch = ThresholdScratch{};
+}
+
+ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int height, const BandGains& gains,
+                                int method, float percent, const ThresholdScratch& scratch) {
+    ThresholdChoice choice{estimateNoise(plane, stride, width, height, scratch.noise), 0};
+    // NaN or infinity in the plane make no noise figure; nothing to choose from.
+    if (!(choice.sigma > 0) || !std::isfinite(choice.sigma)) {
+        choice.sigma = 0;
+        return choice;
+    }
+    const double step = CANDIDATE_RANGE * choice.sigma / RISK_CANDIDATES;
+    const auto perStep = static_cast<float>(1 / step);
+    const double p = static_cast<double>(percent) * 0.01;
+    std::fill_n(scratch.risks, RISK_CANDIDATES, 0.0);
+    forEachBand(width, height, gains, [&](const Band& band, bool approximation) {
+        // The soft rule leaves the coarsest approximation as it is.
+        if (method == 1 && approximation) {
+            return;
+        }
+        const int rowStep = rowStepOf(band);
+        const int rowsRead = (band.height + rowStep - 1) / rowStep;
+        std::uint32_t* copies = scratch.binCounts;
+        std::fill_n(copies, HISTOGRAM_COPIES * RISK_BINS, 0u);
+        double inverseOfLast = 0;
+        for (int y = band.top; y < band.top + band.height; y += rowStep) {
+            const float* row = plane + static_cast<std::ptrdiff_t>(y) * stride + band.left;
+            // Bin j >= 1 holds [j - 1, j) steps; the last also what lies above
+            // every candidate, NaN included (min gives its first operand then).
+            // First the bins of the row, in lanes, then their counts.
+            for (int x = 0; x < band.width; ++x) {
+                const float edge = std::min(static_cast<float>(LAST_BIN), std::fabs(row[x]) * perStep + 1.0f);
+                scratch.rowBins[x] = static_cast<std::uint16_t>(edge);
+            }
+            for (int x = 0; x < band.width; ++x) {
+                const int j = scratch.rowBins[x];
+                ++copies[(x % HISTOGRAM_COPIES) * RISK_BINS + j];
+                const auto v = static_cast<double>(std::fabs(row[x]));
+                if (j == LAST_BIN && v > 0) {
+                    inverseOfLast += 1 / (v * v);
+                }
+            }
+        }
+        for (int j = 0; j < RISK_BINS; ++j) {
+            std::uint32_t n = 0;
+            for (int copy = 0; copy < HISTOGRAM_COPIES; ++copy) {
+                n += copies[copy * RISK_BINS + j];
+            }
+            scratch.bandCounts[j] = n;
+        }
+        const double total = static_cast<double>(band.width) * rowsRead;
+        // What was read stands for the whole band.
+        const double weight = band.errorWeight * band.height / rowsRead;
+        addBandRisk(scratch.bandCounts, inverseOfLast, total, step,
+                    choice.sigma * choice.sigma * band.noiseVariance, weight, method, p, scratch.risks);
+    });
+    const double* best = std::min_element(scratch.risks, scratch.risks + RISK_CANDIDATES);
+    choice.threshold = static_cast<double>(best - scratch.risks + 1) * step;
+    return choice;
+}
+
+}  // namespace hushlet

@@ -1,0 +1,17 @@
+// What the tool asks the system about itself, the one place that names those
+// calls: POSIX in tool_system_posix.cpp, Win32 and the C runtime in
+// tool_system_windows.cpp.
+#pragma once
+
+#include <string>
+
+namespace hushlet::tool {
+
+bool stderrIsTerminal();
+
+// The folder of the running executable, or "." when the system does not say.
+std::string executableDirectory();
+
+bool fileReadable(const std::string& path);
+
+}  // namespace hushlet::tool

@@ -1,0 +1,27 @@
+#include <unistd.h>
+
+#include <climits>
+
+#include "tool_system.h"
+
+namespace hushlet::tool {
+
+bool stderrIsTerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+std::string executableDirectory() {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return ".";
+    const std::string executable(path, static_cast<size_t>(length));
+    const size_t slash = executable.rfind('/');
+    return slash == std::string::npos ? "." : executable.substr(0, slash);
+}
+
+bool fileReadable(const std::string& path) {
+    return ::access(path.c_str(), R_OK) == 0;
+}
+
+}  // namespace hushlet::tool

@@ -1,0 +1,113 @@
+// The noise estimate on pictures of known noise: flat, textured, finely detailed
+// with a few flat patches, and clipped at black and white; a detailed picture
+// without noise; planes too small for blocks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "filter_bank.h"
+#include "noise_estimate.h"
+#include "noise_fixture.h"
+#include "plane_transform.h"
+
+namespace hushlet {
+namespace {
+
+using tool::Picture;
+using tool::testing::makeNoisyScene;
+using tool::testing::Scene;
+
+// As the filter reads a plane: its rows counted, then decomposed; on the 8-bit scale.
+double estimateOf(const Picture& picture, int levels) {
+    const int width = picture.width;
+    const int height = picture.height;
+    std::vector<float> plane = tool::planeAsFloats(picture, 0);
+    NoiseScratch scratch;
+    EXPECT_EQ(allocateNoiseScratch(width, height, scratch), nullptr);
+    startNoiseBlocks(width, height, scratch);
+    const auto peak = static_cast<float>((1 << picture.format.bitsPerSample) - 1);
+    for (int y = 0; y < height; ++y) {
+        countClippedSamples(plane.data() + static_cast<std::ptrdiff_t>(y) * width, width, height, y, 0.0f, peak,
+                            scratch);
+    }
+    std::vector<float> tempIn(static_cast<std::size_t>(std::max(width, height)) + 32);
+    std::vector<float> tempOut(tempIn.size());
+    decomposePlane(plane.data(), width, width, height, levels, tempIn.data(), tempOut.data(), FILTER_BANK_TAPS);
+    const double sigma = estimateNoise(plane.data(), width, width, height, scratch);
+    releaseNoiseScratch(scratch);
+    return sigma / std::ldexp(1.0, picture.format.bitsPerSample - 8);
+}
+
+const char* nameOf(Scene scene) {
+    switch (scene) {
+    case Scene::FLAT:
+        return "flat";
+    case Scene::TEXTURED:
+        return "textured";
+    case Scene::DETAILED:
+        return "detailed";
+    case Scene::CLIPPED:
+        return "clipped";
+    }
+    return "";
+}
+
+// The median of the finest diagonal band reads the detail as noise (up to 6x at
+// sigma 2) and the clipped half as quiet (0.7x at sigma 20).
+TEST(NoiseEstimate, ReadsGaussianNoiseWithinATenthOverEveryKindOfPicture) {
+    for (const Scene scene : {Scene::FLAT, Scene::TEXTURED, Scene::DETAILED, Scene::CLIPPED}) {
+        for (const int bits : {8, 10, 16}) {
+            for (const double sigma : {2.0, 3.0, 5.0, 10.0, 20.0}) {
+                const double estimate = estimateOf(makeNoisyScene(scene, bits, 256, 192, sigma, 7), 2);
+                EXPECT_NEAR(estimate, sigma, 0.1 * sigma) << nameOf(scene) << ", " << bits << " bits, sigma " << sigma;
+            }
+        }
+    }
+}
+
+TEST(NoiseEstimate, ADetailedPictureWithoutNoiseIsNotReadAsNoisy) {
+    for (const int bits : {8, 16}) {
+        EXPECT_LT(estimateOf(makeNoisyScene(Scene::DETAILED, bits, 256, 192, 0, 1), 3), 0.3) << bits << " bits";
+    }
+}
+
+// Too few blocks for a quantile: the median of the whole band serves.
+TEST(NoiseEstimate, PlanesTooSmallForBlocksReadTheWholeBand) {
+    for (const double sigma : {5.0, 20.0}) {
+        EXPECT_NEAR(estimateOf(makeNoisyScene(Scene::FLAT, 8, 28, 30, sigma, 3), 1), sigma, 0.2 * sigma);
+    }
+    EXPECT_LT(estimateOf(makeNoisyScene(Scene::FLAT, 8, 6, 5, 0, 3), 1), 1e-6);
+}
+
+// Noise that differs with the row's place in an 8-row grid, as in a compressed
+// picture's blocks, on a side x side 16-bit plane.
+Picture gridNoise(int side) {
+    std::mt19937 random(5);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    Picture picture = makeNoisyScene(Scene::FLAT, 16, side, side, 0, 1);
+    for (int y = 0; y < side; ++y) {
+        const float sigma = y % 8 < 4 ? 2.0f : 8.0f;
+        for (int x = 0; x < side; ++x) {
+            const auto value = static_cast<std::uint16_t>(std::lround(32768.0f + 256.0f * sigma * noise(random)));
+            const std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(side) +
+                                      static_cast<std::size_t>(x);
+            picture.samples[2 * index] = static_cast<std::uint8_t>(value & 0xff);
+            picture.samples[2 * index + 1] = static_cast<std::uint8_t>(value >> 8);
+        }
+    }
+    return picture;
+}
+
+// A large plane is read in rows of blocks spread over it; each block spans the
+// whole grid, so it reads what a plane small enough to be read whole does.
+TEST(NoiseEstimate, ALargePlaneReadInPartReadsAsAPlaneReadWhole) {
+    const double whole = estimateOf(gridNoise(512), 1);
+    EXPECT_NEAR(estimateOf(gridNoise(2048), 1), whole, 0.05 * whole);
+}
+
+}  // namespace
+}  // namespace hushlet

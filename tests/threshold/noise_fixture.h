@@ -1,0 +1,68 @@
+// Gray pictures of known noise for the tests of the estimate and of the
+// automatic threshold: Gaussian noise of a given deviation (in 8-bit steps,
+// scaled to the depth) over a flat level, over texture with edges, over fine
+// detail with a few flat patches, or over black and white that clip it.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+#include "picture.h"
+
+namespace hushlet::tool::testing {
+
+enum class Scene { FLAT, TEXTURED, DETAILED, CLIPPED };
+
+// On the 8-bit scale; above 255 is the depth's white.
+inline double sceneAt(Scene scene, int x, int y) {
+    switch (scene) {
+    case Scene::FLAT:
+        return 128;
+    case Scene::TEXTURED: {
+        // Waves of a few periods, blocks with hard edges, a ramp.
+        const double waves = 40 * std::sin(x / 3.0) * std::cos(y / 5.0);
+        const double blocks = ((x / 24 + y / 24) & 1) != 0 ? 30 : -30;
+        return 110 + waves + blocks + 0.1 * (x - y);
+    }
+    case Scene::DETAILED:
+        // Detail at the finest scale everywhere but a tenth of the picture.
+        if (x % 128 < 40 && y % 128 < 40)
+            return 128;
+        return 128 + 60 * std::sin(2.9 * x) * std::sin(2.7 * y);
+    case Scene::CLIPPED:
+        // Black on the left half, white and grey on the right.
+        if (x < 128)
+            return 0;
+        return y < 96 ? 1000 : 110;
+    }
+    return 0;
+}
+
+inline Picture makeNoisyScene(Scene scene, int bits, int width, int height, double sigma, uint32_t seed) {
+    Picture picture;
+    picture.format = {ColorFamily::GRAY, bits, 0, 0};
+    picture.width = width;
+    picture.height = height;
+    picture.samples.resize(pictureBytes(picture.format, width, height));
+    const double scale = std::ldexp(1.0, bits - 8);
+    const long peak = (1L << bits) - 1;
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, sigma * scale);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const long value = std::clamp(std::lround(sceneAt(scene, x, y) * scale + noise(random)), 0L, peak);
+            const size_t index = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+            if (bits > 8) {
+                picture.samples[2 * index] = static_cast<uint8_t>(value & 0xff);
+                picture.samples[2 * index + 1] = static_cast<uint8_t>(value >> 8);
+            } else {
+                picture.samples[index] = static_cast<uint8_t>(value);
+            }
+        }
+    }
+    return picture;
+}
+
+}  // namespace hushlet::tool::testing
