@@ -8,6 +8,7 @@
 
 #include "iccp_chunk.h"
 #include "interleaved_pixels.h"
+#include "png_errors.h"
 #include "pixel_budget.h"
 #include "tool_errors.h"
 #include "xmp_chunk.h"
@@ -55,14 +56,6 @@ bool isCarried(const std::string& type) {
     }
     return false;
 }
-
-void failPng(png_structp png, png_const_charp message) {
-    auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
-    std::snprintf(source->message, sizeof source->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void ignorePngWarning(png_structp, png_const_charp) {}
 
 void readFromMemory(png_structp png, png_bytep out, size_t count) {
     auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
@@ -137,7 +130,7 @@ PictureMetadata carriedMetadata(png_structp png, png_infop info, const std::stri
 
 StillImage readPng(std::span<const uint8_t> data, const std::string& name, uint64_t maxPixels) {
     PngSource source{data.data(), data.size(), 0, {}};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, failPng, ignorePngWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, failPng<PngSource>, ignorePngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     struct Release {
         png_structp& png;

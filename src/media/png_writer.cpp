@@ -8,6 +8,7 @@
 
 #include "iccp_chunk.h"
 #include "interleaved_pixels.h"
+#include "png_errors.h"
 #include "tool_errors.h"
 #include "xmp_chunk.h"
 
@@ -19,14 +20,6 @@ struct PngTarget {
     std::vector<uint8_t>* bytes;
     char message[256];
 };
-
-void failPng(png_structp png, png_const_charp message) {
-    auto* target = static_cast<PngTarget*>(png_get_error_ptr(png));
-    std::snprintf(target->message, sizeof target->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void ignorePngWarning(png_structp, png_const_charp) {}
 
 void writeToMemory(png_structp png, png_bytep data, size_t count) {
     auto* target = static_cast<PngTarget*>(png_get_io_ptr(png));
@@ -118,7 +111,7 @@ std::vector<uint8_t> encodePng(const StillImage& image) {
 
     std::vector<uint8_t> encoded;
     PngTarget target{&encoded, {}};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, failPng, ignorePngWarning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, failPng<PngTarget>, ignorePngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     struct Release {
         png_structp& png;
