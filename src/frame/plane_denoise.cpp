@@ -23,6 +23,21 @@ void decomposeAndShrink(float* plane, int stride, int width, int height, const D
                       true);
 }
 
+// Where the integer pipelines' first rows come from: each row of samples is
+// analysed along itself as it is made floats of, in one step.
+template <class Sample>
+struct SampleRowsAnalyzed {
+    const Sample* source;
+    int stride;
+    int width;
+    const DenoiseParameters& parameters;
+
+    void analyzeInto(int y, float* row, const TransformBuffers& buffers) const {
+        analyzeSampleRow(*parameters.kernels->samples, source + static_cast<std::ptrdiff_t>(y) * stride, row, width,
+                         buffers, parameters.bank);
+    }
+};
+
 // Where the integer pipelines' finished rows go: rounded, clamped and stored.
 template <class Sample>
 struct SampleDestination {
@@ -50,11 +65,8 @@ void denoiseSampleRows(const Sample* source, Sample* destination, int stride, in
         storePlane(samples, set.block, stride, width, height, peak, destination);
         return;
     }
-    const auto rowOffset = [&](int y) { return static_cast<std::ptrdiff_t>(y) * stride; };
-    decomposeAndShrink(set.block, stride, width, height, parameters, set, [&](int y, float* row) {
-        loadPlane(samples, source + rowOffset(y), stride, width, 1, row);
-        return row;
-    });
+    decomposeAndShrink(set.block, stride, width, height, parameters, set,
+                       SampleRowsAnalyzed<Sample>{source, stride, width, parameters});
     SampleDestination<Sample> to{&samples, destination, stride, width, peak};
     reconstructGivingRows(set.block, stride, width, height, parameters, set, SampleDestination<Sample>::storeRow, &to);
 }

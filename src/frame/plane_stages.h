@@ -18,7 +18,8 @@ inline TransformBuffers transformBuffers(const WorkingSet& set) { return {set.te
 // A RowSource that analyses each row along itself when it is first asked for,
 // keeping the last ringRows of them from rows on: take(y, row) returns natural
 // row y of the region, found elsewhere or loaded into row, which it may then be
-// analysed in place in. A ring of ROW_RING_ROWS rows serves every stage; one
+// analysed in place in; a TakeRow with a member analyzeInto(y, row, buffers)
+// instead writes row y already analysed into row. A ring of ROW_RING_ROWS rows serves every stage; one
 // of the region's height keeps every row.
 template <class TakeRow>
 struct RowsAnalyzedOnDemand {
@@ -37,8 +38,12 @@ struct RowsAnalyzedOnDemand {
         auto& self = *static_cast<RowsAnalyzedOnDemand*>(context);
         for (; self.analyzed <= y; ++self.analyzed) {
             float* out = self.slot(self.analyzed);
-            self.parameters.kernels->wavelet->analyzeRow(self.take(self.analyzed, out), out, self.width,
-                                                         self.buffers, self.parameters.bank);
+            if constexpr (requires { self.take.analyzeInto(0, out, self.buffers); }) {
+                self.take.analyzeInto(self.analyzed, out, self.buffers);
+            } else {
+                self.parameters.kernels->wavelet->analyzeRow(self.take(self.analyzed, out), out, self.width,
+                                                             self.buffers, self.parameters.bank);
+            }
         }
         return self.slot(y);
     }

@@ -13,6 +13,13 @@ void synthesizeRowsClampingByLine(float* plane, int stride, int width, int heigh
     clampPlane(plane, stride, width, height, low, high);
 }
 
+template <class Sample>
+void analyzeSampleRowByLine(const Sample* in, float* out, int n, const TransformBuffers& buffers,
+                            const FilterBank& bank) {
+    loadPlane(in, 0, n, 1, out);
+    PORTABLE_WAVELET_KERNELS.analyzeRow(out, out, n, buffers, bank);
+}
+
 }  // namespace
 
 using Load8 = void (*)(const std::uint8_t*, int, int, int, float*);
@@ -22,6 +29,9 @@ using Store16 = void (*)(const float*, int, int, int, int, std::uint16_t*);
 
 const SampleKernels PORTABLE_SAMPLE_KERNELS = {static_cast<Load8>(loadPlane), static_cast<Load16>(loadPlane),
                                                static_cast<Store8>(storePlane), static_cast<Store16>(storePlane),
-                                               clampPlane, synthesizeRowsClampingByLine};
+                                               analyzeSampleRowByLine<std::uint8_t>,
+                                               analyzeSampleRowByLine<std::uint16_t>,
+                                               clampPlane,
+                                               synthesizeRowsClampingByLine};
 
 }  // namespace hushlet

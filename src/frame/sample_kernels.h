@@ -1,6 +1,6 @@
 // The pipelines' sample edges as a table that each instruction set fills: the
-// integer load and store and the float clamp, alone or with the last row pass. Every table gives the same results
-// bit for bit.
+// integer load and store and the float clamp, alone or with the first or last row
+// pass. Every table gives the same results bit for bit.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,13 @@ struct SampleKernels {
     void (*load16)(const std::uint16_t* source, int stride, int width, int height, float* block);
     void (*store8)(const float* block, int stride, int width, int height, int peak, std::uint8_t* destination);
     void (*store16)(const float* block, int stride, int width, int height, int peak, std::uint16_t* destination);
+    // The integer pipelines' first row pass: one row of n samples from in,
+    // analysed along itself into out, as the same level's wavelet table's
+    // analyzeRow analyses it once load8 (load16) has made floats of it.
+    void (*analyzeRow8)(const std::uint8_t* in, float* out, int n, const TransformBuffers& buffers,
+                        const FilterBank& bank);
+    void (*analyzeRow16)(const std::uint16_t* in, float* out, int n, const TransformBuffers& buffers,
+                         const FilterBank& bank);
     // The float pipeline's last step, as clampPlane.
     void (*clamp)(float* plane, int stride, int width, int height, float low, float high);
     // The float pipeline's last row pass and its clamp together: the row synthesis
@@ -32,6 +39,14 @@ inline void loadPlane(const SampleKernels& kernels, const std::uint8_t* source, 
 inline void loadPlane(const SampleKernels& kernels, const std::uint16_t* source, int stride, int width, int height,
                       float* block) {
     kernels.load16(source, stride, width, height, block);
+}
+inline void analyzeSampleRow(const SampleKernels& kernels, const std::uint8_t* in, float* out, int n,
+                             const TransformBuffers& buffers, const FilterBank& bank) {
+    kernels.analyzeRow8(in, out, n, buffers, bank);
+}
+inline void analyzeSampleRow(const SampleKernels& kernels, const std::uint16_t* in, float* out, int n,
+                             const TransformBuffers& buffers, const FilterBank& bank) {
+    kernels.analyzeRow16(in, out, n, buffers, bank);
 }
 inline void storePlane(const SampleKernels& kernels, const float* block, int stride, int width, int height, int peak,
                        std::uint8_t* destination) {

@@ -178,9 +178,11 @@ template <class V, class Step>
     }
 }
 
-// Row of n samples into its even and odd samples, with their whole-sample mirrors.
-template <class V>
-void splitRow(const float* row, int n, const SplitRow& split) {
+// Row of n samples (floats or integers) into its even and odd samples as
+// floats, with their whole-sample mirrors: splitVector(p, even, odd) splits the
+// 2 * V::COUNT samples from p.
+template <class V, class Sample, class SplitVector>
+void splitRowWith(const Sample* row, int n, const SplitRow& split, const SplitVector& splitVector) {
     const int lowSize = (n + 1) >> 1;
     float* even = split.first;
     float* odd = split.second;
@@ -188,20 +190,28 @@ void splitRow(const float* row, int n, const SplitRow& split) {
     for (; 2 * (j + V::COUNT) <= n; j += V::COUNT) {
         typename V::Reg e;
         typename V::Reg o;
-        V::deinterleave(row + 2 * j, e, o);
+        splitVector(row + 2 * j, e, o);
         V::store(even + j, e);
         V::store(odd + j, o);
     }
+    const auto at = [&](int p) { return static_cast<float>(row[mirrorPosition(p, n, false, false)]); };
     for (int k = j; k <= lowSize + 1; ++k) {
-        even[k] = row[mirrorPosition(2 * k, n, false, false)];
+        even[k] = at(2 * k);
     }
     for (int k = j; k <= lowSize; ++k) {
-        odd[k] = row[mirrorPosition(2 * k + 1, n, false, false)];
+        odd[k] = at(2 * k + 1);
     }
-    even[-1] = row[2];
-    even[-2] = row[4];
-    odd[-1] = row[1];
-    odd[-2] = row[3];
+    even[-1] = at(2);
+    even[-2] = at(4);
+    odd[-1] = at(1);
+    odd[-2] = at(3);
+}
+
+template <class V>
+void splitRow(const float* row, int n, const SplitRow& split) {
+    splitRowWith<V>(row, n, split,
+                    [](const float* p, typename V::Reg& even, typename V::Reg& odd)
+                        __attribute__((always_inline)) { V::deinterleave(p, even, odd); });
 }
 
 // The low band, then the high band, of a split row, into out. Low and high
@@ -322,6 +332,23 @@ void analyzeRowWith(const float* in, float* out, int n, const TransformBuffers& 
     }
     const SplitRow split(buffers.tempIn, n);
     splitRow<V>(in, n, split);
+    analyzeSplitRow<V>(out, n, split, AnalysisTaps<V>(bank));
+}
+
+// One row of n integer samples analysed along itself into out, as analyzeRowWith
+// analyses it once load(in, out) has made floats of it: the samples become floats
+// as they are split (splitVector, as in splitRowWith), so they need no pass of
+// their own. A row too short for a vector of V goes through out.
+template <class V, class... Narrower, class Sample, class SplitVector, class Load>
+void analyzeSampleRowWith(const Sample* in, float* out, int n, const TransformBuffers& buffers,
+                          const FilterBank& bank, const SplitVector& splitVector, const Load& load) {
+    if (n < 2 * V::COUNT) {
+        load(in, out);
+        analyzeRowWith<V, Narrower...>(out, out, n, buffers, bank);
+        return;
+    }
+    const SplitRow split(buffers.tempIn, n);
+    splitRowWith<V>(in, n, split, splitVector);
     analyzeSplitRow<V>(out, n, split, AnalysisTaps<V>(bank));
 }
 

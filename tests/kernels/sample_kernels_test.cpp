@@ -1,9 +1,11 @@
 // The integer load and store and the float clamp at each level against the
-// portable ones: every sample value on load, and on store the rounding and
+// portable ones, alone and fused with the first and last row passes: every
+// sample value on load, and on store the rounding and
 // clamping edges (around 0.5, around peak - 0.5, negatives, NaN, infinities,
 // values past any integer), the same edges around the clamp's bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -72,7 +74,33 @@ void checkStore(const Kernels& portable, const Kernels& checked, std::mt19937& r
     }
 }
 
+// The first row pass of the integer pipelines, which converts as it splits the
+// row: every length from below the narrowest vector pair to several of the
+// widest, with samples at both ends of the range.
+template <class Sample>
+void checkRowAnalysis(const Kernels& portable, const Kernels& checked, std::mt19937& random, int maximum) {
+    for (int n = 5; n <= 70; ++n) {
+        GuardedPlane<Sample> source(n, 1, n);
+        source.fill([&] {
+            const int value = std::uniform_int_distribution<int>(-maximum / 4, maximum + maximum / 4)(random);
+            return static_cast<Sample>(std::clamp(value, 0, maximum));
+        });
+        GuardedPlane<float> expected(n, 1, n);
+        GuardedPlane<float> actual(n, 1, n);
+        ExactLineBuffers portableLines(n);
+        ExactLineBuffers checkedLines(n);
+        analyzeSampleRow(*portable.samples, source.data(), expected.data(), n, portableLines.view(), FILTER_BANK_TAPS);
+        analyzeSampleRow(*checked.samples, source.data(), actual.data(), n, checkedLines.view(), FILTER_BANK_TAPS);
+        ASSERT_TRUE(sameBits(expected, actual)) << "length " << n << ", maximum " << maximum;
+    }
+}
+
 using SampleLoadStore = KernelCheck;
+
+TEST_P(SampleLoadStore, RowAnalysisOfSamplesMatchesLoadThenAnalysis) {
+    checkRowAnalysis<std::uint8_t>(portable(), checked(), random, 255);
+    checkRowAnalysis<std::uint16_t>(portable(), checked(), random, 65535);
+}
 
 TEST_P(SampleLoadStore, LoadsMatchThePortableLoads) {
     checkLoad<std::uint8_t>(portable(), checked(), random, 255);

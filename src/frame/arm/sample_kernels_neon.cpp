@@ -27,6 +27,33 @@ void load16(const std::uint16_t* source, int stride, int width, int height, floa
                [](const std::uint16_t* in, float* out) { storeAsFloats(vld1q_u16(in), out); });
 }
 
+// Four pairs of samples, one in each 32-bit lane: the even sample in its low
+// half, the odd one in its high half.
+void splitPairs(uint16x8_t words, float32x4_t& even, float32x4_t& odd) {
+    const uint32x4_t pairs = vreinterpretq_u32_u16(words);
+    even = vcvtq_f32_u32(vandq_u32(pairs, vdupq_n_u32(0xFFFF)));
+    odd = vcvtq_f32_u32(vshrq_n_u32(pairs, 16));
+}
+
+void analyzeRow8(const std::uint8_t* in, float* out, int n, const TransformBuffers& buffers, const FilterBank& bank) {
+    analyzeSampleRowWith<NeonLanes, ScalarLanes>(
+        in, out, n, buffers, bank,
+        [](const std::uint8_t* p, float32x4_t& even, float32x4_t& odd) __attribute__((always_inline)) {
+            splitPairs(vmovl_u8(vld1_u8(p)), even, odd);
+        },
+        [n](const std::uint8_t* samples, float* floats) { load8(samples, 0, n, 1, floats); });
+}
+
+void analyzeRow16(const std::uint16_t* in, float* out, int n, const TransformBuffers& buffers,
+                  const FilterBank& bank) {
+    analyzeSampleRowWith<NeonLanes, ScalarLanes>(
+        in, out, n, buffers, bank,
+        [](const std::uint16_t* p, float32x4_t& even, float32x4_t& odd) __attribute__((always_inline)) {
+            splitPairs(vld1q_u16(p), even, odd);
+        },
+        [n](const std::uint16_t* samples, float* floats) { load16(samples, 0, n, 1, floats); });
+}
+
 // Rounds half up by adding 0.5 and truncating, after clamping to 0 .. top as
 // floats (the lanes' max and min give their second operand for NaN, as the
 // portable comparisons do), so the narrowing below never saturates. The result is
@@ -70,6 +97,7 @@ void synthesizeRowsClamping(float* plane, int stride, int width, int height, flo
 
 }  // namespace
 
-constinit const SampleKernels NEON_SAMPLE_KERNELS = {load8, load16, store8, store16, clamp, synthesizeRowsClamping};
+constinit const SampleKernels NEON_SAMPLE_KERNELS = {load8,       load16,       store8, store16,
+                                                     analyzeRow8, analyzeRow16, clamp,  synthesizeRowsClamping};
 
 }  // namespace hushlet

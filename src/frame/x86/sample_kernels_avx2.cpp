@@ -26,6 +26,32 @@ void load16(const std::uint16_t* source, int stride, int width, int height, floa
     });
 }
 
+// Sixteen samples widened to 16-bit words, so each 32-bit lane holds a pair:
+// the even sample in its low half, the odd one in its high half.
+void splitPairs(__m256i pairs, __m256& even, __m256& odd) {
+    even = _mm256_cvtepi32_ps(_mm256_and_si256(pairs, _mm256_set1_epi32(0xFFFF)));
+    odd = _mm256_cvtepi32_ps(_mm256_srli_epi32(pairs, 16));
+}
+
+void analyzeRow8(const std::uint8_t* in, float* out, int n, const TransformBuffers& buffers, const FilterBank& bank) {
+    analyzeSampleRowWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>(
+        in, out, n, buffers, bank,
+        [](const std::uint8_t* p, __m256& even, __m256& odd) __attribute__((always_inline)) {
+            splitPairs(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), even, odd);
+        },
+        [n](const std::uint8_t* samples, float* floats) { load8(samples, 0, n, 1, floats); });
+}
+
+void analyzeRow16(const std::uint16_t* in, float* out, int n, const TransformBuffers& buffers,
+                  const FilterBank& bank) {
+    analyzeSampleRowWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>(
+        in, out, n, buffers, bank,
+        [](const std::uint16_t* p, __m256& even, __m256& odd) __attribute__((always_inline)) {
+            splitPairs(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), even, odd);
+        },
+        [n](const std::uint16_t* samples, float* floats) { load16(samples, 0, n, 1, floats); });
+}
+
 // Rounds half up by adding 0.5 and truncating, after clamping to 0 .. top as
 // floats (max and min return their second operand for NaN, as the portable
 // comparisons do), so the narrowing below never saturates. The result is eight
@@ -70,6 +96,7 @@ void synthesizeRowsClamping(float* plane, int stride, int width, int height, flo
 
 }  // namespace
 
-constinit const SampleKernels AVX2_SAMPLE_KERNELS = {load8, load16, store8, store16, clamp, synthesizeRowsClamping};
+constinit const SampleKernels AVX2_SAMPLE_KERNELS = {load8,       load16,       store8, store16,
+                                                     analyzeRow8, analyzeRow16, clamp,  synthesizeRowsClamping};
 
 }  // namespace hushlet
