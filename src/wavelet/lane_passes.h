@@ -112,10 +112,23 @@ template <class V, class Samples>
 // d[m + (k - 1) / 2]. Output 2m (even) and 2m + 1 (odd) start from zero and add
 // their low contributions in increasing band position, then their high ones, the
 // order in which synthesizeLine accumulates them.
-template <class V, class Coefficients>
+//
+// A sum from zero is never -0, and differs from the same sum started from its
+// first product only where that one is -0; so the start from zero may be left to
+// the consumer (FROM_ZERO false) when the result only goes into sums of products
+// that start from zero themselves, or is rounded to an integer: a zero's sign
+// changes neither.
+template <class V, bool FROM_ZERO>
+[[gnu::always_inline]] inline typename V::Reg startSum(typename V::Reg first) {
+    if constexpr (FROM_ZERO) {
+        return V::add(V::zero(), first);
+    }
+    return first;
+}
+
+template <class V, bool FROM_ZERO = true, class Coefficients>
 [[gnu::always_inline]] inline typename V::Reg synthesizeEven(const SynthesisTaps<V>& taps, const Coefficients& y) {
-    typename V::Reg sum = V::zero();
-    sum = V::add(sum, V::mul(taps.low[1], y(-2)));
+    typename V::Reg sum = startSum<V, FROM_ZERO>(V::mul(taps.low[1], y(-2)));
     sum = V::add(sum, V::mul(taps.low[3], y(0)));
     sum = V::add(sum, V::mul(taps.low[1], y(2)));
     sum = V::add(sum, V::mul(taps.high[1], y(-3)));
@@ -124,10 +137,9 @@ template <class V, class Coefficients>
     return V::add(sum, V::mul(taps.high[1], y(3)));
 }
 
-template <class V, class Coefficients>
+template <class V, bool FROM_ZERO = true, class Coefficients>
 [[gnu::always_inline]] inline typename V::Reg synthesizeOdd(const SynthesisTaps<V>& taps, const Coefficients& y) {
-    typename V::Reg sum = V::zero();
-    sum = V::add(sum, V::mul(taps.low[0], y(-2)));
+    typename V::Reg sum = startSum<V, FROM_ZERO>(V::mul(taps.low[0], y(-2)));
     sum = V::add(sum, V::mul(taps.low[2], y(0)));
     sum = V::add(sum, V::mul(taps.low[2], y(2)));
     sum = V::add(sum, V::mul(taps.low[0], y(4)));
@@ -516,8 +528,9 @@ struct TileAnalysis {
 };
 
 // One level of synthesis of a tile of n rows of coefficients (low band on top),
-// leaving the samples in band order: step m computes samples 2m and 2m + 1.
-template <class V>
+// leaving the samples in band order: step m computes samples 2m and 2m + 1,
+// their sums started from zero unless FROM_ZERO is false (startSum).
+template <class V, bool FROM_ZERO = true>
 struct TileSynthesis {
     const Tile<V>& tile;
     int n;
@@ -541,8 +554,8 @@ struct TileSynthesis {
     }
     [[gnu::always_inline]] void operator()(int m, int offset, typename V::Reg& even, typename V::Reg& odd) const {
         const auto y = [&](int k) { return V::load(rows[k + 3] + offset); };
-        even = synthesizeEven(taps, y);
-        odd = m < (n >> 1) ? synthesizeOdd(taps, y) : V::zero();
+        even = synthesizeEven<V, FROM_ZERO>(taps, y);
+        odd = m < (n >> 1) ? synthesizeOdd<V, FROM_ZERO>(taps, y) : V::zero();
     }
 };
 
@@ -550,7 +563,8 @@ struct TileSynthesis {
 // synthesis computes each pair of natural rows across the whole width straight
 // into the two bands of a split row in tempOut and temp2, where they are
 // synthesised along the row into tempIn and given away, so the plane is only
-// read, from top to bottom.
+// read, from top to bottom. The column sums go only into the row sums, which
+// start from zero, so they need not (startSum).
 template <class V, class... Narrower>
 void synthesizeLevelGivingRowsWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
                                    const FilterBank& bank, RowSink sink, void* context) {
@@ -562,7 +576,7 @@ void synthesizeLevelGivingRowsWith(float* plane, int stride, int width, int heig
     }
     const SynthesisTaps<V> taps(bank);
     const Tile<V> rows{plane, stride, 0};
-    TileSynthesis<V> pair{rows, height, taps, {}};
+    TileSynthesis<V, false> pair{rows, height, taps, {}};
     const int lowSize = (height + 1) >> 1;
     const int highSize = height >> 1;
     const int lowWidth = (width + 1) >> 1;
