@@ -1,7 +1,7 @@
 // The integer load and store and the float clamp over SIMD lanes, a block of
 // BLOCK_SAMPLES samples at a time; the last few samples of a row go through zeroed
 // block buffers, so that every sample gets the same conversion and nothing past
-// the width is touched.
+// the width is touched. And the last inverse level storing its rows as samples.
 //
 // Only the instruction-set files include this header, each with its own block
 // conversions; everything here has internal linkage, so that no code compiled for
@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstring>
+
+#include "lane_passes.h"
 
 namespace hushlet {
 namespace {
@@ -92,6 +94,49 @@ void clampBlocks(float* plane, int stride, int width, int height, const Convert&
             std::memcpy(row + x, lanes, bytes);
         }
     }
+}
+
+// The integer pipelines' last inverse level: as synthesizeLevelGivingRowsWith,
+// each row then rounded, clamped and stored into row y of destination (of the
+// plane's stride) a vector pair at a time, by storePairs(out, even, odd, count),
+// which stores the first count samples of even[0], odd[0], even[1], ... The row
+// sums need not start from zero (startSum): rounding cannot see a zero's sign.
+// A region too narrow for a vector of V goes through float rows, each given to
+// storeRow(y, row).
+template <class V, class... Narrower, class Sample, class StorePairs, class StoreRow>
+void synthesizeLevelStoringWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                                const FilterBank& bank, Sample* destination, const StorePairs& storePairs,
+                                const StoreRow& storeRow) {
+    if (width < 2 * V::COUNT) {
+        const RowSink sink = [](void* context, int y, const float* row) {
+            (*static_cast<const StoreRow*>(context))(y, row);
+        };
+        synthesizeLevelGivingRowsWith<V, Narrower...>(plane, stride, width, height, buffers, bank, sink,
+                                                      const_cast<StoreRow*>(&storeRow));
+        return;
+    }
+    const SynthesisTaps<V> taps(bank);
+    synthesizeLevelRows<V>(plane, stride, width, height, buffers, taps, [&](int y, const SplitRow& bands) {
+        Sample* row = destination + static_cast<std::ptrdiff_t>(y) * stride;
+        synthesizeSplitBandsEmitting<V, false>(width, bands, taps,
+                                               [&](int x, typename V::Reg even, typename V::Reg odd)
+                                                   __attribute__((always_inline)) {
+                                                       storePairs(row + x, even, odd, width - x);
+                                                   });
+    });
+}
+
+// Stores the first count (at least 1) of the SAMPLES samples that store(out)
+// writes, through a block buffer when they are fewer.
+template <int SAMPLES, class Sample, class Store>
+[[gnu::always_inline]] inline void storeFirstSamples(Sample* out, int count, const Store& store) {
+    if (count >= SAMPLES) {
+        store(out);
+        return;
+    }
+    Sample lanes[SAMPLES];
+    store(lanes);
+    std::memcpy(out, lanes, sizeof(Sample) * static_cast<std::size_t>(count));
 }
 
 }  // namespace

@@ -38,21 +38,13 @@ struct SampleRowsAnalyzed {
     }
 };
 
-// Where the integer pipelines' finished rows go: rounded, clamped and stored.
-template <class Sample>
-struct SampleDestination {
-    const SampleKernels* samples;
-    Sample* destination;
-    int stride;
-    int width;
-    int peak;
-
-    static void storeRow(void* context, int y, const float* row) {
-        const auto& to = *static_cast<const SampleDestination*>(context);
-        storePlane(*to.samples, row, to.stride, to.width, 1, to.peak,
-                   to.destination + static_cast<std::ptrdiff_t>(y) * to.stride);
-    }
-};
+// Every inverse level but the last, whose rows then leave the plane.
+void reconstructAllButTheLastLevel(float* plane, int stride, int width, int height,
+                                   const DenoiseParameters& parameters, const WorkingSet& set) {
+    reconstructPlane(*parameters.kernels->wavelet, plane, stride, lowBandLength(width), lowBandLength(height),
+                     parameters.nsteps - 1, transformBuffers(set), set.lowWidths, set.highWidths, set.lowHeights,
+                     set.highHeights, parameters.bank);
+}
 
 template <class Sample>
 void denoiseSampleRows(const Sample* source, Sample* destination, int stride, int width, int height, int peak,
@@ -67,8 +59,9 @@ void denoiseSampleRows(const Sample* source, Sample* destination, int stride, in
     }
     decomposeAndShrink(set.block, stride, width, height, parameters, set,
                        SampleRowsAnalyzed<Sample>{source, stride, width, parameters});
-    SampleDestination<Sample> to{&samples, destination, stride, width, peak};
-    reconstructGivingRows(set.block, stride, width, height, parameters, set, SampleDestination<Sample>::storeRow, &to);
+    reconstructAllButTheLastLevel(set.block, stride, width, height, parameters, set);
+    synthesizeLevelStoring(samples, set.block, stride, width, height, transformBuffers(set), parameters.bank, peak,
+                           destination);
 }
 
 }  // namespace
@@ -95,10 +88,9 @@ void denoiseFloatPlane(const float* source, float* plane, int stride, int width,
     // clamped as the last row pass writes them.
     decomposeAndShrink(plane, stride, width, height, parameters, set,
                        [&](int y, float*) { return source + static_cast<std::ptrdiff_t>(y) * stride; });
+    reconstructAllButTheLastLevel(plane, stride, width, height, parameters, set);
     const WaveletKernels& wavelet = *parameters.kernels->wavelet;
     const TransformBuffers buffers = transformBuffers(set);
-    reconstructPlane(wavelet, plane, stride, lowBandLength(width), lowBandLength(height), parameters.nsteps - 1,
-                     buffers, set.lowWidths, set.highWidths, set.lowHeights, set.highHeights, parameters.bank);
     wavelet.synthesizeColumns(plane, stride, width, height, buffers, parameters.bank);
     samples.synthesizeRowsClamping(plane, stride, width, height, low, high, buffers, parameters.bank);
 }

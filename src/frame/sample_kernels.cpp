@@ -1,5 +1,7 @@
 #include "sample_kernels.h"
 
+#include <cstddef>
+
 #include "float_clamp.h"
 #include "integer_load_store.h"
 
@@ -20,6 +22,28 @@ void analyzeSampleRowByLine(const Sample* in, float* out, int n, const Transform
     PORTABLE_WAVELET_KERNELS.analyzeRow(out, out, n, buffers, bank);
 }
 
+// Where the portable last level's rows go: stored as storePlane stores them.
+template <class Sample>
+struct RowsStored {
+    Sample* destination;
+    int stride;
+    int width;
+    int peak;
+
+    static void store(void* context, int y, const float* row) {
+        const auto& to = *static_cast<const RowsStored*>(context);
+        storePlane(row, to.stride, to.width, 1, to.peak, to.destination + static_cast<std::ptrdiff_t>(y) * to.stride);
+    }
+};
+
+template <class Sample>
+void synthesizeLevelStoringByLine(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                                  const FilterBank& bank, int peak, Sample* destination) {
+    RowsStored<Sample> to{destination, stride, width, peak};
+    PORTABLE_WAVELET_KERNELS.synthesizeLevelGivingRows(plane, stride, width, height, buffers, bank,
+                                                       RowsStored<Sample>::store, &to);
+}
+
 }  // namespace
 
 using Load8 = void (*)(const std::uint8_t*, int, int, int, float*);
@@ -31,6 +55,8 @@ const SampleKernels PORTABLE_SAMPLE_KERNELS = {static_cast<Load8>(loadPlane), st
                                                static_cast<Store8>(storePlane), static_cast<Store16>(storePlane),
                                                analyzeSampleRowByLine<std::uint8_t>,
                                                analyzeSampleRowByLine<std::uint16_t>,
+                                               synthesizeLevelStoringByLine<std::uint8_t>,
+                                               synthesizeLevelStoringByLine<std::uint16_t>,
                                                clampPlane,
                                                synthesizeRowsClampingByLine};
 

@@ -21,6 +21,15 @@ struct SampleKernels {
                         const FilterBank& bank);
     void (*analyzeRow16)(const std::uint16_t* in, float* out, int n, const TransformBuffers& buffers,
                          const FilterBank& bank);
+    // The integer pipelines' last inverse level: the same level's wavelet
+    // table's synthesizeLevelGivingRows, each row it gives then stored as
+    // store8 (store16) stores it, into the same row of destination, which has
+    // the plane's stride.
+    void (*synthesizeLevelStoring8)(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                                    const FilterBank& bank, int peak, std::uint8_t* destination);
+    void (*synthesizeLevelStoring16)(float* plane, int stride, int width, int height,
+                                     const TransformBuffers& buffers, const FilterBank& bank, int peak,
+                                     std::uint16_t* destination);
     // The float pipeline's last step, as clampPlane.
     void (*clamp)(float* plane, int stride, int width, int height, float low, float high);
     // The float pipeline's last row pass and its clamp together: the row synthesis
@@ -47,6 +56,16 @@ inline void analyzeSampleRow(const SampleKernels& kernels, const std::uint8_t* i
 inline void analyzeSampleRow(const SampleKernels& kernels, const std::uint16_t* in, float* out, int n,
                              const TransformBuffers& buffers, const FilterBank& bank) {
     kernels.analyzeRow16(in, out, n, buffers, bank);
+}
+inline void synthesizeLevelStoring(const SampleKernels& kernels, float* plane, int stride, int width, int height,
+                                   const TransformBuffers& buffers, const FilterBank& bank, int peak,
+                                   std::uint8_t* destination) {
+    kernels.synthesizeLevelStoring8(plane, stride, width, height, buffers, bank, peak, destination);
+}
+inline void synthesizeLevelStoring(const SampleKernels& kernels, float* plane, int stride, int width, int height,
+                                   const TransformBuffers& buffers, const FilterBank& bank, int peak,
+                                   std::uint16_t* destination) {
+    kernels.synthesizeLevelStoring16(plane, stride, width, height, buffers, bank, peak, destination);
 }
 inline void storePlane(const SampleKernels& kernels, const float* block, int stride, int width, int height, int peak,
                        std::uint8_t* destination) {

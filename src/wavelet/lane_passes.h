@@ -280,11 +280,12 @@ void splitBands(const float* row, int n, const SplitRow& split) {
     mirrorBands(n, split);
 }
 
-// The n samples rebuilt from split bands, into out. The last vector pair may
-// compute one sample past n, from mirrored coefficients; it is not stored.
-template <class V, class Finish = typename KeepLanes::Rule<V>>
-void synthesizeSplitBands(float* out, int n, const SplitRow& split, const SynthesisTaps<V>& taps,
-                          const Finish& finish = {}) {
+// The n samples rebuilt from split bands, a vector pair at a time:
+// emit(x, even, odd) gets samples x, x + 2, ... in even and x + 1, x + 3, ... in
+// odd. The last pair may hold one sample past n, from mirrored coefficients, and
+// overlap the one before; only the first n - x of a pair are to be kept.
+template <class V, bool FROM_ZERO = true, class Emit>
+void synthesizeSplitBandsEmitting(int n, const SplitRow& split, const SynthesisTaps<V>& taps, const Emit& emit) {
     const int lowSize = (n + 1) >> 1;
     const float* a = split.first;
     const float* d = split.second;
@@ -292,9 +293,19 @@ void synthesizeSplitBands(float* out, int n, const SplitRow& split, const Synthe
         const auto y = [&](int k) {
             return (k & 1) != 0 ? V::load(d + m + ((k - 1) >> 1)) : V::load(a + m + (k >> 1));
         };
-        storeFirstInterleaved<V>(out + 2 * m, finish(synthesizeEven(taps, y)), finish(synthesizeOdd(taps, y)),
-                                 n - 2 * m);
+        emit(2 * m, synthesizeEven<V, FROM_ZERO>(taps, y), synthesizeOdd<V, FROM_ZERO>(taps, y));
     });
+}
+
+// The n samples rebuilt from split bands, into out.
+template <class V, class Finish = typename KeepLanes::Rule<V>>
+void synthesizeSplitBands(float* out, int n, const SplitRow& split, const SynthesisTaps<V>& taps,
+                          const Finish& finish = {}) {
+    synthesizeSplitBandsEmitting<V>(n, split, taps,
+                                    [&](int x, typename V::Reg even, typename V::Reg odd)
+                                        __attribute__((always_inline)) {
+                                            storeFirstInterleaved<V>(out + x, finish(even), finish(odd), n - x);
+                                        });
 }
 
 // Transforms every row of a region and moves row y to destination(y), cycle by
@@ -561,20 +572,13 @@ struct TileSynthesis {
 
 // The last inverse level of a plane whose rows then leave it: the column
 // synthesis computes each pair of natural rows across the whole width straight
-// into the two bands of a split row in tempOut and temp2, where they are
-// synthesised along the row into tempIn and given away, so the plane is only
-// read, from top to bottom. The column sums go only into the row sums, which
-// start from zero, so they need not (startSum).
-template <class V, class... Narrower>
-void synthesizeLevelGivingRowsWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                                   const FilterBank& bank, RowSink sink, void* context) {
-    if constexpr (sizeof...(Narrower) > 0) {
-        if (width < 2 * V::COUNT) {
-            synthesizeLevelGivingRowsWith<Narrower...>(plane, stride, width, height, buffers, bank, sink, context);
-            return;
-        }
-    }
-    const SynthesisTaps<V> taps(bank);
+// into the two bands of a split row in tempOut and temp2, and emitRow(y, bands)
+// gets each natural row y so, mirrored, to synthesise along itself; so the plane
+// is only read, from top to bottom. The column sums go only into the row sums,
+// which start from zero or are rounded to integers, so they need not (startSum).
+template <class V, class EmitRow>
+void synthesizeLevelRows(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                         const SynthesisTaps<V>& taps, const EmitRow& emitRow) {
     const Tile<V> rows{plane, stride, 0};
     TileSynthesis<V, false> pair{rows, height, taps, {}};
     const int lowSize = (height + 1) >> 1;
@@ -597,14 +601,29 @@ void synthesizeLevelGivingRowsWith(float* plane, int stride, int width, int heig
         columns(m, 0, lowWidth, evenRow.first, oddRow.first);
         columns(m, lowWidth, width >> 1, evenRow.second, oddRow.second);
         mirrorBands(width, evenRow);
-        synthesizeSplitBands<V>(buffers.tempIn, width, evenRow, taps);
-        sink(context, 2 * m, buffers.tempIn);
+        emitRow(2 * m, evenRow);
         if (m < highSize) {
             mirrorBands(width, oddRow);
-            synthesizeSplitBands<V>(buffers.tempIn, width, oddRow, taps);
-            sink(context, 2 * m + 1, buffers.tempIn);
+            emitRow(2 * m + 1, oddRow);
         }
     }
+}
+
+// The same, each row synthesised into tempIn and given to sink.
+template <class V, class... Narrower>
+void synthesizeLevelGivingRowsWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                                   const FilterBank& bank, RowSink sink, void* context) {
+    if constexpr (sizeof...(Narrower) > 0) {
+        if (width < 2 * V::COUNT) {
+            synthesizeLevelGivingRowsWith<Narrower...>(plane, stride, width, height, buffers, bank, sink, context);
+            return;
+        }
+    }
+    const SynthesisTaps<V> taps(bank);
+    synthesizeLevelRows<V>(plane, stride, width, height, buffers, taps, [&](int y, const SplitRow& bands) {
+        synthesizeSplitBands<V>(buffers.tempIn, width, bands, taps);
+        sink(context, y, buffers.tempIn);
+    });
 }
 
 // Tiles of whole V vectors from column x on while a vector fits; returns the

@@ -75,6 +75,8 @@ TEST_P(RequestedLevel, IsChosenWithItsOwnKernels) {
     EXPECT_NE(kernels.samples->store16, reference.samples->store16);
     EXPECT_NE(kernels.samples->analyzeRow8, reference.samples->analyzeRow8);
     EXPECT_NE(kernels.samples->analyzeRow16, reference.samples->analyzeRow16);
+    EXPECT_NE(kernels.samples->synthesizeLevelStoring8, reference.samples->synthesizeLevelStoring8);
+    EXPECT_NE(kernels.samples->synthesizeLevelStoring16, reference.samples->synthesizeLevelStoring16);
     EXPECT_NE(kernels.samples->clamp, reference.samples->clamp);
     EXPECT_NE(kernels.samples->synthesizeRowsClamping, reference.samples->synthesizeRowsClamping);
     EXPECT_NE(kernels.wavelet->analyzeRow, reference.wavelet->analyzeRow);

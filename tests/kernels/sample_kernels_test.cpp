@@ -95,7 +95,39 @@ void checkRowAnalysis(const Kernels& portable, const Kernels& checked, std::mt19
     }
 }
 
+// The integer pipelines' last inverse level, which rounds and stores as it
+// synthesises the rows: widths on both sides of the widest vector pair, where it
+// falls back to float rows, coefficients that take samples past both clamps.
+template <class Sample>
+void checkLevelStoring(const Kernels& portable, const Kernels& checked, std::mt19937& random, int peak) {
+    for (const int width : {5, 7, 8, 15, 16, 17, 24, 31, 33, 40, 67}) {
+        for (const int height : {5, 8, 9}) {
+            const int stride = width + 3;
+            GuardedPlane<float> expectedPlane(width, height, stride);
+            const float scale = static_cast<float>(peak) / 200.0f;
+            expectedPlane.fill([&] { return randomCoefficient(random) * scale + static_cast<float>(peak) / 2.0f; });
+            GuardedPlane<float> actualPlane = expectedPlane;
+            GuardedPlane<Sample> expected(width, height, stride);
+            GuardedPlane<Sample> actual(width, height, stride);
+            ExactLineBuffers portableLines(std::max(width, height));
+            ExactLineBuffers checkedLines(std::max(width, height));
+            synthesizeLevelStoring(*portable.samples, expectedPlane.data(), stride, width, height, portableLines.view(),
+                                   FILTER_BANK_TAPS, peak, expected.data());
+            synthesizeLevelStoring(*checked.samples, actualPlane.data(), stride, width, height, checkedLines.view(),
+                                   FILTER_BANK_TAPS, peak, actual.data());
+            ASSERT_TRUE(sameBits(expected, actual)) << width << "x" << height << ", peak " << peak;
+        }
+    }
+}
+
 using SampleLoadStore = KernelCheck;
+
+TEST_P(SampleLoadStore, StoringLevelSynthesisMatchesGivenRowsThenStore) {
+    checkLevelStoring<std::uint8_t>(portable(), checked(), random, 255);
+    for (const int peak : {1023, 65535}) {
+        checkLevelStoring<std::uint16_t>(portable(), checked(), random, peak);
+    }
+}
 
 TEST_P(SampleLoadStore, RowAnalysisOfSamplesMatchesLoadThenAnalysis) {
     checkRowAnalysis<std::uint8_t>(portable(), checked(), random, 255);

@@ -1,6 +1,7 @@
 // NEON is the AArch64 baseline: compiled with the build's own flags.
 #include <arm_neon.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "arm/arm_sample_kernels.h"
@@ -56,16 +57,23 @@ void analyzeRow16(const std::uint16_t* in, float* out, int n, const TransformBuf
 
 // Rounds half up by adding 0.5 and truncating, after clamping to 0 .. top as
 // floats (the lanes' max and min give their second operand for NaN, as the
-// portable comparisons do), so the narrowing below never saturates. The result is
-// eight 16-bit words in order.
+// portable comparisons do), so the narrowing never saturates: four 16-bit words.
+uint16x4_t roundAndClamp(float32x4_t v, float32x4_t top) {
+    float32x4_t t = vaddq_f32(v, vdupq_n_f32(0.5f));
+    t = NeonLanes::max(t, vdupq_n_f32(0.0f));
+    t = NeonLanes::min(t, top);
+    return vmovn_u32(vcvtq_u32_f32(t));
+}
+
+// Eight floats rounded and clamped, as eight 16-bit words in order.
 uint16x8_t roundClampAndNarrow(const float* in, float32x4_t top) {
-    const auto roundAndClamp = [&](const float* four) {
-        float32x4_t t = vaddq_f32(vld1q_f32(four), vdupq_n_f32(0.5f));
-        t = NeonLanes::max(t, vdupq_n_f32(0.0f));
-        t = NeonLanes::min(t, top);
-        return vmovn_u32(vcvtq_u32_f32(t));
-    };
-    return vcombine_u16(roundAndClamp(in), roundAndClamp(in + 4));
+    return vcombine_u16(roundAndClamp(vld1q_f32(in), top), roundAndClamp(vld1q_f32(in + 4), top));
+}
+
+// Pairs of even and odd samples rounded and clamped, as eight 16-bit words in order.
+uint16x8_t roundClampAndInterleave(float32x4_t even, float32x4_t odd, float32x4_t top) {
+    const uint16x4x2_t pairs = vzip_u16(roundAndClamp(even, top), roundAndClamp(odd, top));
+    return vcombine_u16(pairs.val[0], pairs.val[1]);
 }
 
 void store8(const float* block, int stride, int width, int height, int peak, std::uint8_t* destination) {
@@ -79,6 +87,34 @@ void store16(const float* block, int stride, int width, int height, int peak, st
     const float32x4_t top = vdupq_n_f32(static_cast<float>(peak));
     storeBlocks(block, stride, width, height, destination,
                 [&](const float* in, std::uint16_t* out) { vst1q_u16(out, roundClampAndNarrow(in, top)); });
+}
+
+void synthesizeLevelStoring8(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                             const FilterBank& bank, int peak, std::uint8_t* destination) {
+    const float32x4_t top = vdupq_n_f32(static_cast<float>(peak));
+    synthesizeLevelStoringWith<NeonLanes, ScalarLanes>(
+        plane, stride, width, height, buffers, bank, destination,
+        [&](std::uint8_t* out, float32x4_t even, float32x4_t odd, int count) __attribute__((always_inline)) {
+            const uint8x8_t bytes = vmovn_u16(roundClampAndInterleave(even, odd, top));
+            storeFirstSamples<8>(out, count, [&](std::uint8_t* to) { vst1_u8(to, bytes); });
+        },
+        [&](int y, const float* row) {
+            store8(row, stride, width, 1, peak, destination + static_cast<std::ptrdiff_t>(y) * stride);
+        });
+}
+
+void synthesizeLevelStoring16(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                              const FilterBank& bank, int peak, std::uint16_t* destination) {
+    const float32x4_t top = vdupq_n_f32(static_cast<float>(peak));
+    synthesizeLevelStoringWith<NeonLanes, ScalarLanes>(
+        plane, stride, width, height, buffers, bank, destination,
+        [&](std::uint16_t* out, float32x4_t even, float32x4_t odd, int count) __attribute__((always_inline)) {
+            const uint16x8_t words = roundClampAndInterleave(even, odd, top);
+            storeFirstSamples<8>(out, count, [&](std::uint16_t* to) { vst1q_u16(to, words); });
+        },
+        [&](int y, const float* row) {
+            store16(row, stride, width, 1, peak, destination + static_cast<std::ptrdiff_t>(y) * stride);
+        });
 }
 
 void clamp(float* plane, int stride, int width, int height, float low, float high) {
@@ -97,7 +133,15 @@ void synthesizeRowsClamping(float* plane, int stride, int width, int height, flo
 
 }  // namespace
 
-constinit const SampleKernels NEON_SAMPLE_KERNELS = {load8,       load16,       store8, store16,
-                                                     analyzeRow8, analyzeRow16, clamp,  synthesizeRowsClamping};
+constinit const SampleKernels NEON_SAMPLE_KERNELS = {load8,
+                                                     load16,
+                                                     store8,
+                                                     store16,
+                                                     analyzeRow8,
+                                                     analyzeRow16,
+                                                     synthesizeLevelStoring8,
+                                                     synthesizeLevelStoring16,
+                                                     clamp,
+                                                     synthesizeRowsClamping};
 
 }  // namespace hushlet

@@ -1,6 +1,7 @@
 // Compiled with -mavx2 only.
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lane_passes.h"
@@ -54,14 +55,27 @@ void analyzeRow16(const std::uint16_t* in, float* out, int n, const TransformBuf
 
 // Rounds half up by adding 0.5 and truncating, after clamping to 0 .. top as
 // floats (max and min return their second operand for NaN, as the portable
-// comparisons do), so the narrowing below never saturates. The result is eight
-// 16-bit words in order.
-__m128i roundClampAndNarrow(const float* in, __m256 top) {
-    __m256 t = _mm256_add_ps(_mm256_loadu_ps(in), _mm256_set1_ps(0.5f));
+// comparisons do), so the narrowing that follows never saturates.
+__m256i roundAndClamp(__m256 v, __m256 top) {
+    __m256 t = _mm256_add_ps(v, _mm256_set1_ps(0.5f));
     t = _mm256_max_ps(t, _mm256_setzero_ps());
     t = _mm256_min_ps(t, top);
-    const __m256i integers = _mm256_cvttps_epi32(t);
+    return _mm256_cvttps_epi32(t);
+}
+
+// Eight floats rounded and clamped, as eight 16-bit words in order.
+__m128i roundClampAndNarrow(const float* in, __m256 top) {
+    const __m256i integers = roundAndClamp(_mm256_loadu_ps(in), top);
     return _mm_packus_epi32(_mm256_castsi256_si128(integers), _mm256_extracti128_si256(integers, 1));
+}
+
+// Pairs of even and odd samples rounded and clamped, as sixteen 16-bit words in
+// order: packed within each 128-bit half, then interleaved there.
+__m256i roundClampAndInterleave(__m256 even, __m256 odd, __m256 top) {
+    const __m256i halves = _mm256_packus_epi32(roundAndClamp(even, top), roundAndClamp(odd, top));
+    const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,  //
+                                           0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    return _mm256_shuffle_epi8(halves, order);
 }
 
 void store8(const float* block, int stride, int width, int height, int peak, std::uint8_t* destination) {
@@ -77,6 +91,39 @@ void store16(const float* block, int stride, int width, int height, int peak, st
     storeBlocks(block, stride, width, height, destination, [&](const float* in, std::uint16_t* out) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), roundClampAndNarrow(in, top));
     });
+}
+
+void synthesizeLevelStoring8(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                             const FilterBank& bank, int peak, std::uint8_t* destination) {
+    const __m256 top = _mm256_set1_ps(static_cast<float>(peak));
+    synthesizeLevelStoringWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>(
+        plane, stride, width, height, buffers, bank, destination,
+        [&](std::uint8_t* out, __m256 even, __m256 odd, int count) __attribute__((always_inline)) {
+            const __m256i words = roundClampAndInterleave(even, odd, top);
+            const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+            storeFirstSamples<16>(out, count, [&](std::uint8_t* to) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+            });
+        },
+        [&](int y, const float* row) {
+            store8(row, stride, width, 1, peak, destination + static_cast<std::ptrdiff_t>(y) * stride);
+        });
+}
+
+void synthesizeLevelStoring16(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                              const FilterBank& bank, int peak, std::uint16_t* destination) {
+    const __m256 top = _mm256_set1_ps(static_cast<float>(peak));
+    synthesizeLevelStoringWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>(
+        plane, stride, width, height, buffers, bank, destination,
+        [&](std::uint16_t* out, __m256 even, __m256 odd, int count) __attribute__((always_inline)) {
+            const __m256i words = roundClampAndInterleave(even, odd, top);
+            storeFirstSamples<16>(out, count, [&](std::uint16_t* to) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), words);
+            });
+        },
+        [&](int y, const float* row) {
+            store16(row, stride, width, 1, peak, destination + static_cast<std::ptrdiff_t>(y) * stride);
+        });
 }
 
 // v = min(max(v, low), high): max and min return their second operand for NaN,
@@ -96,7 +143,15 @@ void synthesizeRowsClamping(float* plane, int stride, int width, int height, flo
 
 }  // namespace
 
-constinit const SampleKernels AVX2_SAMPLE_KERNELS = {load8,       load16,       store8, store16,
-                                                     analyzeRow8, analyzeRow16, clamp,  synthesizeRowsClamping};
+constinit const SampleKernels AVX2_SAMPLE_KERNELS = {load8,
+                                                     load16,
+                                                     store8,
+                                                     store16,
+                                                     analyzeRow8,
+                                                     analyzeRow16,
+                                                     synthesizeLevelStoring8,
+                                                     synthesizeLevelStoring16,
+                                                     clamp,
+                                                     synthesizeRowsClamping};
 
 }  // namespace hushlet
