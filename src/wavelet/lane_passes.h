@@ -126,28 +126,42 @@ template <class V, bool FROM_ZERO>
     return first;
 }
 
-template <class V, bool FROM_ZERO = true, class Coefficients>
-[[gnu::always_inline]] inline typename V::Reg synthesizeEven(const SynthesisTaps<V>& taps, const Coefficients& y) {
-    typename V::Reg sum = startSum<V, FROM_ZERO>(V::mul(taps.low[1], y(-2)));
-    sum = V::add(sum, V::mul(taps.low[3], y(0)));
-    sum = V::add(sum, V::mul(taps.low[1], y(2)));
-    sum = V::add(sum, V::mul(taps.high[1], y(-3)));
-    sum = V::add(sum, V::mul(taps.high[3], y(-1)));
-    sum = V::add(sum, V::mul(taps.high[3], y(1)));
-    return V::add(sum, V::mul(taps.high[1], y(3)));
-}
+// The vector pairs a row synthesis computes at once.
+constexpr int SYNTHESIS_GROUP = 4;
 
-template <class V, bool FROM_ZERO = true, class Coefficients>
-[[gnu::always_inline]] inline typename V::Reg synthesizeOdd(const SynthesisTaps<V>& taps, const Coefficients& y) {
-    typename V::Reg sum = startSum<V, FROM_ZERO>(V::mul(taps.low[0], y(-2)));
-    sum = V::add(sum, V::mul(taps.low[2], y(0)));
-    sum = V::add(sum, V::mul(taps.low[2], y(2)));
-    sum = V::add(sum, V::mul(taps.low[0], y(4)));
-    sum = V::add(sum, V::mul(taps.high[0], y(-3)));
-    sum = V::add(sum, V::mul(taps.high[2], y(-1)));
-    sum = V::add(sum, V::mul(taps.high[4], y(1)));
-    sum = V::add(sum, V::mul(taps.high[2], y(3)));
-    return V::add(sum, V::mul(taps.high[0], y(5)));
+// The even and odd outputs of N vector pairs at once, y(j, k) the coefficient k
+// of pair j. Each sum is the chain of additions above; the 2N chains advance step
+// by step together, so that each addition's latency is spent on the others.
+template <class V, int N, bool FROM_ZERO = true, class Coefficients>
+[[gnu::always_inline]] inline void synthesizePairs(const SynthesisTaps<V>& taps, const Coefficients& y,
+                                                   typename V::Reg (&even)[N], typename V::Reg (&odd)[N]) {
+    using Reg = typename V::Reg;
+    const auto first = [&](Reg(&sum)[N], Reg tap, int k) __attribute__((always_inline)) {
+        for (int j = 0; j < N; ++j) {
+            sum[j] = startSum<V, FROM_ZERO>(V::mul(tap, y(j, k)));
+        }
+    };
+    const auto next = [&](Reg(&sum)[N], Reg tap, int k) __attribute__((always_inline)) {
+        for (int j = 0; j < N; ++j) {
+            sum[j] = V::add(sum[j], V::mul(tap, y(j, k)));
+        }
+    };
+    first(even, taps.low[1], -2);
+    first(odd, taps.low[0], -2);
+    next(even, taps.low[3], 0);
+    next(odd, taps.low[2], 0);
+    next(even, taps.low[1], 2);
+    next(odd, taps.low[2], 2);
+    next(odd, taps.low[0], 4);
+    next(even, taps.high[1], -3);
+    next(odd, taps.high[0], -3);
+    next(even, taps.high[3], -1);
+    next(odd, taps.high[2], -1);
+    next(even, taps.high[3], 1);
+    next(odd, taps.high[4], 1);
+    next(even, taps.high[1], 3);
+    next(odd, taps.high[2], 3);
+    next(odd, taps.high[0], 5);
 }
 
 // ---- Rows ----
@@ -187,6 +201,28 @@ template <class V, class Step>
     }
     if (i < count) {
         step(count - V::COUNT);
+    }
+}
+
+// The same GROUP vectors at a time, step(starts) given an array of the starts of
+// GROUP vectors, or of one for what is left, so that their work can overlap.
+template <class V, int GROUP, class Step>
+[[gnu::always_inline]] inline void forEachVectorGroup(int count, const Step& step) {
+    int i = 0;
+    for (; i + GROUP * V::COUNT <= count; i += GROUP * V::COUNT) {
+        int starts[GROUP];
+        for (int j = 0; j < GROUP; ++j) {
+            starts[j] = i + j * V::COUNT;
+        }
+        step(starts);
+    }
+    for (; i + V::COUNT <= count; i += V::COUNT) {
+        const int starts[1] = {i};
+        step(starts);
+    }
+    if (i < count) {
+        const int starts[1] = {count - V::COUNT};
+        step(starts);
     }
 }
 
@@ -289,11 +325,18 @@ void synthesizeSplitBandsEmitting(int n, const SplitRow& split, const SynthesisT
     const int lowSize = (n + 1) >> 1;
     const float* a = split.first;
     const float* d = split.second;
-    forEachVector<V>(lowSize, [&](int m) __attribute__((always_inline)) {
-        const auto y = [&](int k) {
-            return (k & 1) != 0 ? V::load(d + m + ((k - 1) >> 1)) : V::load(a + m + (k >> 1));
-        };
-        emit(2 * m, synthesizeEven<V, FROM_ZERO>(taps, y), synthesizeOdd<V, FROM_ZERO>(taps, y));
+    forEachVectorGroup<V, SYNTHESIS_GROUP>(lowSize, [&]<int N>(const int (&m)[N]) __attribute__((always_inline)) {
+        typename V::Reg even[N];
+        typename V::Reg odd[N];
+        synthesizePairs<V, N, FROM_ZERO>(
+            taps,
+            [&](int j, int k) {
+                return (k & 1) != 0 ? V::load(d + m[j] + ((k - 1) >> 1)) : V::load(a + m[j] + (k >> 1));
+            },
+            even, odd);
+        for (int j = 0; j < N; ++j) {
+            emit(2 * m[j], even[j], odd[j]);
+        }
     });
 }
 
@@ -565,8 +608,11 @@ struct TileSynthesis {
     }
     [[gnu::always_inline]] void operator()(int m, int offset, typename V::Reg& even, typename V::Reg& odd) const {
         const auto y = [&](int k) { return V::load(rows[k + 3] + offset); };
-        even = synthesizeEven<V, FROM_ZERO>(taps, y);
-        odd = m < (n >> 1) ? synthesizeOdd<V, FROM_ZERO>(taps, y) : V::zero();
+        typename V::Reg evens[1];
+        typename V::Reg odds[1];
+        synthesizePairs<V, 1, FROM_ZERO>(taps, [&](int, int k) { return y(k); }, evens, odds);
+        even = evens[0];
+        odd = m < (n >> 1) ? odds[0] : V::zero();
     }
 };
 
