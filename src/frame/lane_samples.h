@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "lane_passes.h"
+#include "sample_kernels.h"
 
 namespace hushlet {
 namespace {
@@ -96,23 +97,55 @@ void clampBlocks(float* plane, int stride, int width, int height, const Convert&
     }
 }
 
+// The integer pipelines' first row pass, as own (the calling instruction set's
+// table) loads a row and analyzeRowWith analyses it: the samples become floats as
+// they are split instead (splitVector, as in splitRowWith), so they need no pass
+// of their own. A row too short for a vector of V goes through out as floats.
+template <class V, class... Narrower, class Sample, class SplitVector>
+void analyzeSampleRowWith(const SampleKernels& own, const Sample* in, float* out, int n,
+                          const TransformBuffers& buffers, const FilterBank& bank, const SplitVector& splitVector) {
+    if (n < 2 * V::COUNT) {
+        loadPlane(own, in, 0, n, 1, out);
+        analyzeRowWith<V, Narrower...>(out, out, n, buffers, bank);
+        return;
+    }
+    const SplitRow split(buffers.tempIn, n);
+    splitRowWith<V>(in, n, split, splitVector);
+    analyzeSplitRow<V>(out, n, split, AnalysisTaps<V>(bank));
+}
+
+// Where a region too narrow for the fused last level puts its rows: stored by
+// the calling instruction set's own table.
+template <class Sample>
+struct RowsStoredBy {
+    const SampleKernels& own;
+    Sample* destination;
+    int stride;
+    int width;
+    int peak;
+
+    static void store(void* context, int y, const float* row) {
+        const auto& to = *static_cast<const RowsStoredBy*>(context);
+        storePlane(to.own, row, to.stride, to.width, 1, to.peak,
+                   to.destination + static_cast<std::ptrdiff_t>(y) * to.stride);
+    }
+};
+
 // The integer pipelines' last inverse level: as synthesizeLevelGivingRowsWith,
 // each row then rounded, clamped and stored into row y of destination (of the
 // plane's stride) a vector pair at a time, by storePairs(out, even, odd, count),
 // which stores the first count samples of even[0], odd[0], even[1], ... The row
 // sums need not start from zero (startSum): rounding cannot see a zero's sign.
-// A region too narrow for a vector of V goes through float rows, each given to
-// storeRow(y, row).
-template <class V, class... Narrower, class Sample, class StorePairs, class StoreRow>
-void synthesizeLevelStoringWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                                const FilterBank& bank, Sample* destination, const StorePairs& storePairs,
-                                const StoreRow& storeRow) {
+// A region too narrow for a vector of V goes through float rows, stored by own
+// (the calling instruction set's table).
+template <class V, class... Narrower, class Sample, class StorePairs>
+void synthesizeLevelStoringWith(const SampleKernels& own, float* plane, int stride, int width, int height,
+                                const TransformBuffers& buffers, const FilterBank& bank, int peak, Sample* destination,
+                                const StorePairs& storePairs) {
     if (width < 2 * V::COUNT) {
-        const RowSink sink = [](void* context, int y, const float* row) {
-            (*static_cast<const StoreRow*>(context))(y, row);
-        };
-        synthesizeLevelGivingRowsWith<V, Narrower...>(plane, stride, width, height, buffers, bank, sink,
-                                                      const_cast<StoreRow*>(&storeRow));
+        RowsStoredBy<Sample> to{own, destination, stride, width, peak};
+        synthesizeLevelGivingRowsWith<V, Narrower...>(plane, stride, width, height, buffers, bank,
+                                                      RowsStoredBy<Sample>::store, &to);
         return;
     }
     const SynthesisTaps<V> taps(bank);

@@ -87,24 +87,43 @@ struct SynthesisTaps {
     }
 };
 
-// x(k) is the sample k positions from the centre of the coefficient, k = -4 .. 4
-// for the low band and -3 .. 3 for the high band. The two samples that share a tap
-// are added first, then the products from the centre outwards, as analyzeLine does.
-template <class V, class Samples>
-[[gnu::always_inline]] inline typename V::Reg analyzeLow(const AnalysisTaps<V>& taps, const Samples& x) {
-    typename V::Reg sum = V::mul(taps.low[4], x(0));
-    sum = V::add(sum, V::mul(taps.low[3], V::add(x(-1), x(1))));
-    sum = V::add(sum, V::mul(taps.low[2], V::add(x(-2), x(2))));
-    sum = V::add(sum, V::mul(taps.low[1], V::add(x(-3), x(3))));
-    return V::add(sum, V::mul(taps.low[0], V::add(x(-4), x(4))));
-}
+// The vectors a pass computes at once, so that their chains of dependent
+// additions, whose order is fixed, advance together and each addition's latency
+// is spent on the others. A synthesised sample is a chain of seven or nine
+// additions and gains from it; an analysed one, of four or five, measured no
+// faster in groups, which hold more registers.
+constexpr int SYNTHESIS_GROUP = 4;
+constexpr int ANALYSIS_GROUP = 1;
 
-template <class V, class Samples>
-[[gnu::always_inline]] inline typename V::Reg analyzeHigh(const AnalysisTaps<V>& taps, const Samples& x) {
-    typename V::Reg sum = V::mul(taps.high[3], x(0));
-    sum = V::add(sum, V::mul(taps.high[2], V::add(x(-1), x(1))));
-    sum = V::add(sum, V::mul(taps.high[1], V::add(x(-2), x(2))));
-    return V::add(sum, V::mul(taps.high[0], V::add(x(-3), x(3))));
+// The low and high coefficients of N vectors at once: x(j, k) for vector j is the
+// sample k positions from the centre of its low coefficient, k = -4 .. 4, and
+// y(j, k) that from the centre of its high one, k = -3 .. 3. The two samples that
+// share a tap are added first, then the products from the centre outwards, as
+// analyzeLine does.
+template <class V, int N, class LowSamples, class HighSamples>
+[[gnu::always_inline]] inline void analyzeGroup(const AnalysisTaps<V>& taps, const LowSamples& x,
+                                                const HighSamples& y, typename V::Reg (&low)[N],
+                                                typename V::Reg (&high)[N]) {
+    using Reg = typename V::Reg;
+    const auto centre = [](Reg(&sum)[N], Reg tap, const auto& z) __attribute__((always_inline)) {
+        for (int j = 0; j < N; ++j) {
+            sum[j] = V::mul(tap, z(j, 0));
+        }
+    };
+    const auto pair = [](Reg(&sum)[N], Reg tap, const auto& z, int k) __attribute__((always_inline)) {
+        for (int j = 0; j < N; ++j) {
+            sum[j] = V::add(sum[j], V::mul(tap, V::add(z(j, -k), z(j, k))));
+        }
+    };
+    centre(low, taps.low[4], x);
+    centre(high, taps.high[3], y);
+    pair(low, taps.low[3], x, 1);
+    pair(high, taps.high[2], y, 1);
+    pair(low, taps.low[2], x, 2);
+    pair(high, taps.high[1], y, 2);
+    pair(low, taps.low[1], x, 3);
+    pair(high, taps.high[0], y, 3);
+    pair(low, taps.low[0], x, 4);
 }
 
 // y(k) is the coefficient at interleaved position 2m + k, k = -3 .. 5: for even k
@@ -126,12 +145,9 @@ template <class V, bool FROM_ZERO>
     return first;
 }
 
-// The vector pairs a row synthesis computes at once.
-constexpr int SYNTHESIS_GROUP = 4;
-
 // The even and odd outputs of N vector pairs at once, y(j, k) the coefficient k
-// of pair j. Each sum is the chain of additions above; the 2N chains advance step
-// by step together, so that each addition's latency is spent on the others.
+// of pair j; the 2N chains of additions advance step by step together
+// (SYNTHESIS_GROUP).
 template <class V, int N, bool FROM_ZERO = true, class Coefficients>
 [[gnu::always_inline]] inline void synthesizePairs(const SynthesisTaps<V>& taps, const Coefficients& y,
                                                    typename V::Reg (&even)[N], typename V::Reg (&odd)[N]) {
@@ -191,27 +207,15 @@ struct SplitRow {
     SplitRow(float* buffer, int n) : first(buffer + BAND_START), second(buffer + BAND_START + ((n + 1) >> 1) + 4) {}
 };
 
-// The start of each vector of count outputs, the last one moved back so that it
-// ends at count (count >= COUNT).
-template <class V, class Step>
-[[gnu::always_inline]] inline void forEachVector(int count, const Step& step) {
-    int i = 0;
-    for (; i + V::COUNT <= count; i += V::COUNT) {
-        step(i);
-    }
-    if (i < count) {
-        step(count - V::COUNT);
-    }
-}
-
-// The same GROUP vectors at a time, step(starts) given an array of the starts of
-// GROUP vectors, or of one for what is left, so that their work can overlap.
-template <class V, int GROUP, class Step>
+// The start of each vector of count outputs (count >= COUNT), SIZE at a time:
+// step(starts) is given an array of the starts of SIZE vectors, or of one for
+// those left over, the last one moved back so that it ends at count.
+template <class V, int SIZE, class Step>
 [[gnu::always_inline]] inline void forEachVectorGroup(int count, const Step& step) {
     int i = 0;
-    for (; i + GROUP * V::COUNT <= count; i += GROUP * V::COUNT) {
-        int starts[GROUP];
-        for (int j = 0; j < GROUP; ++j) {
+    for (; i + SIZE * V::COUNT <= count; i += SIZE * V::COUNT) {
+        int starts[SIZE];
+        for (int j = 0; j < SIZE; ++j) {
             starts[j] = i + j * V::COUNT;
         }
         step(starts);
@@ -264,26 +268,41 @@ void splitRow(const float* row, int n, const SplitRow& split) {
 
 // The low band, then the high band, of a split row, into out. Low and high
 // coefficient i read mostly the same samples, so they are computed together; an
-// odd row's last low coefficient takes one more low vector.
+// odd row's last low coefficient takes one more vector pair, whose high half is
+// not stored.
 template <class V>
 void analyzeSplitRow(float* out, int n, const SplitRow& split, const AnalysisTaps<V>& taps) {
     const int lowSize = (n + 1) >> 1;
     const int highSize = n >> 1;
     const float* even = split.first;
     const float* odd = split.second;
-    const auto low = [&](int i) __attribute__((always_inline)) {
-        return analyzeLow(taps, [&](int k) {
-            return (k & 1) != 0 ? V::load(odd + i + ((k - 1) >> 1)) : V::load(even + i + (k >> 1));
-        });
+    const auto coefficients = [&]<int N>(const int (&i)[N], typename V::Reg (&low)[N], typename V::Reg (&high)[N])
+                                  __attribute__((always_inline)) {
+        analyzeGroup<V, N>(
+            taps,
+            [&](int j, int k) {
+                return (k & 1) != 0 ? V::load(odd + i[j] + ((k - 1) >> 1)) : V::load(even + i[j] + (k >> 1));
+            },
+            [&](int j, int k) {
+                return (k & 1) != 0 ? V::load(even + i[j] + ((k + 1) >> 1)) : V::load(odd + i[j] + (k >> 1));
+            },
+            low, high);
     };
-    forEachVector<V>(highSize, [&](int i) __attribute__((always_inline)) {
-        V::store(out + i, low(i));
-        V::store(out + lowSize + i, analyzeHigh(taps, [&](int k) {
-                     return (k & 1) != 0 ? V::load(even + i + ((k + 1) >> 1)) : V::load(odd + i + (k >> 1));
-                 }));
+    forEachVectorGroup<V, ANALYSIS_GROUP>(highSize, [&]<int N>(const int (&i)[N]) __attribute__((always_inline)) {
+        typename V::Reg low[N];
+        typename V::Reg high[N];
+        coefficients(i, low, high);
+        for (int j = 0; j < N; ++j) {
+            V::store(out + i[j], low[j]);
+            V::store(out + lowSize + i[j], high[j]);
+        }
     });
     if (lowSize > highSize) {
-        V::store(out + lowSize - V::COUNT, low(lowSize - V::COUNT));
+        const int last[1] = {lowSize - V::COUNT};
+        typename V::Reg low[1];
+        typename V::Reg high[1];
+        coefficients(last, low, high);
+        V::store(out + last[0], low[0]);
     }
 }
 
@@ -401,23 +420,6 @@ void analyzeRowWith(const float* in, float* out, int n, const TransformBuffers& 
     analyzeSplitRow<V>(out, n, split, AnalysisTaps<V>(bank));
 }
 
-// One row of n integer samples analysed along itself into out, as analyzeRowWith
-// analyses it once load(in, out) has made floats of it: the samples become floats
-// as they are split (splitVector, as in splitRowWith), so they need no pass of
-// their own. A row too short for a vector of V goes through out.
-template <class V, class... Narrower, class Sample, class SplitVector, class Load>
-void analyzeSampleRowWith(const Sample* in, float* out, int n, const TransformBuffers& buffers,
-                          const FilterBank& bank, const SplitVector& splitVector, const Load& load) {
-    if (n < 2 * V::COUNT) {
-        load(in, out);
-        analyzeRowWith<V, Narrower...>(out, out, n, buffers, bank);
-        return;
-    }
-    const SplitRow split(buffers.tempIn, n);
-    splitRowWith<V>(in, n, split, splitVector);
-    analyzeSplitRow<V>(out, n, split, AnalysisTaps<V>(bank));
-}
-
 template <class V, class... Narrower>
 void synthesizeRowWith(const float* in, float* out, int n, const TransformBuffers& buffers,
                        const FilterBank& bank) {
@@ -521,8 +523,9 @@ struct HeldPairs {
 };
 
 // The pair computed at step s of a tile sweep goes to rows s (top half) and
-// lowSize + s (bottom half, when there is a bottom output). compute(s, offset,
-// top, bottom) computes one vector of it from the rows the step reads, and
+// lowSize + s (bottom half, when there is a bottom output). compute(s, offsets,
+// top, bottom) computes N vectors of it (Compute::GROUP or one) from the rows
+// the step reads, and
 // finishTop and finishBottom may change it before it is written (the fused
 // shrinkage); the rows step s overwrites were last read by step s, so writing
 // lags two steps.
@@ -532,18 +535,31 @@ void sweepTile(const Tile<V>& tile, int lowSize, int bottomSize, Compute compute
     HeldPairs held;
     for (int s = 0; s < lowSize; ++s) {
         compute.prepare(s);
-        for (int offset = 0; offset < tile.vectors * V::COUNT; offset += V::COUNT) {
-            typename V::Reg top;
-            typename V::Reg bottom;
-            compute(s, offset, top, bottom);
-            top = finishTop(top);
-            bottom = finishBottom(bottom);
-            if (s >= 2) {
-                V::store(tile.row(s - 2) + offset, V::load(held.top(s, offset)));
-                V::store(tile.row(lowSize + s - 2) + offset, V::load(held.bottom(s, offset)));
+        const auto vectors = [&]<int N>(int first) __attribute__((always_inline)) {
+            int offsets[N];
+            for (int j = 0; j < N; ++j) {
+                offsets[j] = first + j * V::COUNT;
             }
-            V::store(held.top(s, offset), top);
-            V::store(held.bottom(s, offset), bottom);
+            typename V::Reg top[N];
+            typename V::Reg bottom[N];
+            compute(s, offsets, top, bottom);
+            for (int j = 0; j < N; ++j) {
+                const int offset = offsets[j];
+                if (s >= 2) {
+                    V::store(tile.row(s - 2) + offset, V::load(held.top(s, offset)));
+                    V::store(tile.row(lowSize + s - 2) + offset, V::load(held.bottom(s, offset)));
+                }
+                V::store(held.top(s, offset), finishTop(top[j]));
+                V::store(held.bottom(s, offset), finishBottom(bottom[j]));
+            }
+        };
+        const int end = tile.vectors * V::COUNT;
+        int offset = 0;
+        for (; offset + Compute::GROUP * V::COUNT <= end; offset += Compute::GROUP * V::COUNT) {
+            vectors.template operator()<Compute::GROUP>(offset);
+        }
+        for (; offset < end; offset += V::COUNT) {
+            vectors.template operator()<1>(offset);
         }
     }
     for (int s = lowSize - 2; s < lowSize; ++s) {
@@ -558,6 +574,7 @@ void sweepTile(const Tile<V>& tile, int lowSize, int bottomSize, Compute compute
 // pyramidPosition(r)): step s computes low coefficient s and high coefficient s.
 template <class V>
 struct TileAnalysis {
+    static constexpr int GROUP = ANALYSIS_GROUP;
     const Tile<V>& tile;
     int n;
     const AnalysisTaps<V>& taps;
@@ -574,10 +591,18 @@ struct TileAnalysis {
             prefetchSegment(tile, pyramidPosition(ahead + 1, lowSize));
         }
     }
-    [[gnu::always_inline]] void operator()(int s, int offset, typename V::Reg& low, typename V::Reg& high) const {
-        const auto x = [&](int k) { return V::load(rows[k + 4] + offset); };
-        low = analyzeLow(taps, x);
-        high = s < (n >> 1) ? analyzeHigh(taps, [&](int k) { return x(k + 1); }) : V::zero();
+    // The coefficients of N vectors, from columns offsets[j] on.
+    template <int N>
+    [[gnu::always_inline]] void operator()(int s, const int (&offsets)[N], typename V::Reg (&low)[N],
+                                           typename V::Reg (&high)[N]) const {
+        analyzeGroup<V, N>(
+            taps, [&](int j, int k) { return V::load(rows[k + 4] + offsets[j]); },
+            [&](int j, int k) { return V::load(rows[k + 5] + offsets[j]); }, low, high);
+        if (s >= (n >> 1)) {
+            for (int j = 0; j < N; ++j) {
+                high[j] = V::zero();
+            }
+        }
     }
 };
 
@@ -586,6 +611,7 @@ struct TileAnalysis {
 // their sums started from zero unless FROM_ZERO is false (startSum).
 template <class V, bool FROM_ZERO = true>
 struct TileSynthesis {
+    static constexpr int GROUP = SYNTHESIS_GROUP;
     const Tile<V>& tile;
     int n;
     const SynthesisTaps<V>& taps;
@@ -606,14 +632,19 @@ struct TileSynthesis {
             prefetchSegment(tile, lowSize + ahead);
         }
     }
-    [[gnu::always_inline]] void operator()(int m, int offset, typename V::Reg& even, typename V::Reg& odd) const {
-        const auto y = [&](int k) { return V::load(rows[k + 3] + offset); };
-        typename V::Reg evens[1];
-        typename V::Reg odds[1];
-        synthesizePairs<V, 1, FROM_ZERO>(taps, [&](int, int k) { return y(k); }, evens, odds);
-        even = evens[0];
-        odd = m < (n >> 1) ? odds[0] : V::zero();
+    // The pairs of N vectors, from columns offsets[j] on.
+    template <int N>
+    [[gnu::always_inline]] void operator()(int m, const int (&offsets)[N], typename V::Reg (&even)[N],
+                                           typename V::Reg (&odd)[N]) const {
+        synthesizePairs<V, N, FROM_ZERO>(
+            taps, [&](int j, int k) { return V::load(rows[k + 3] + offsets[j]); }, even, odd);
+        if (m >= (n >> 1)) {
+            for (int j = 0; j < N; ++j) {
+                odd[j] = V::zero();
+            }
+        }
     }
+
 };
 
 // The last inverse level of a plane whose rows then leave it: the column
@@ -634,12 +665,18 @@ void synthesizeLevelRows(float* plane, int stride, int width, int height, const 
     const SplitRow oddRow(buffers.temp2, width);
     // Columns first .. first + count - 1 into band from its start.
     const auto columns = [&](int m, int first, int count, float* evenBand, float* oddBand) {
-        forEachVector<V>(count, [&](int x) __attribute__((always_inline)) {
-            typename V::Reg even;
-            typename V::Reg odd;
-            pair(m, first + x, even, odd);
-            V::store(evenBand + x, even);
-            V::store(oddBand + x, odd);
+        forEachVectorGroup<V, SYNTHESIS_GROUP>(count, [&]<int N>(const int (&x)[N]) __attribute__((always_inline)) {
+            int offsets[N];
+            for (int j = 0; j < N; ++j) {
+                offsets[j] = first + x[j];
+            }
+            typename V::Reg even[N];
+            typename V::Reg odd[N];
+            pair(m, offsets, even, odd);
+            for (int j = 0; j < N; ++j) {
+                V::store(evenBand + x[j], even[j]);
+                V::store(oddBand + x[j], odd[j]);
+            }
         });
     };
     for (int m = 0; m < lowSize; ++m) {
@@ -743,12 +780,24 @@ struct ColumnStepLanes {
     template <class Top>
     [[gnu::always_inline]] int run(const float* const* rows, float* low, float* high, bool withHigh, int x, int to,
                                    const Top& top) const {
-        for (; to - x >= V::COUNT; x += V::COUNT) {
-            const auto sample = [&](int k) { return V::load(rows[k + 4] + x); };
-            V::store(low + x, top(analyzeLow(taps, sample)));
-            if (withHigh) {
-                V::store(high + x, rule(analyzeHigh(taps, [&](int k) { return sample(k + 1); })));
+        const auto step = [&]<int N>(int from) __attribute__((always_inline)) {
+            typename V::Reg lows[N];
+            typename V::Reg highs[N];
+            analyzeGroup<V, N>(
+                taps, [&](int j, int k) { return V::load(rows[k + 4] + from + j * V::COUNT); },
+                [&](int j, int k) { return V::load(rows[k + 5] + from + j * V::COUNT); }, lows, highs);
+            for (int j = 0; j < N; ++j) {
+                V::store(low + from + j * V::COUNT, top(lows[j]));
+                if (withHigh) {
+                    V::store(high + from + j * V::COUNT, rule(highs[j]));
+                }
             }
+        };
+        for (; to - x >= ANALYSIS_GROUP * V::COUNT; x += ANALYSIS_GROUP * V::COUNT) {
+            step.template operator()<ANALYSIS_GROUP>(x);
+        }
+        for (; to - x >= V::COUNT; x += V::COUNT) {
+            step.template operator()<1>(x);
         }
         return x;
     }

@@ -36,23 +36,17 @@ void splitPairs(uint16x8_t words, float32x4_t& even, float32x4_t& odd) {
     odd = vcvtq_f32_u32(vshrq_n_u32(pairs, 16));
 }
 
-void analyzeRow8(const std::uint8_t* in, float* out, int n, const TransformBuffers& buffers, const FilterBank& bank) {
-    analyzeSampleRowWith<NeonLanes, ScalarLanes>(
-        in, out, n, buffers, bank,
-        [](const std::uint8_t* p, float32x4_t& even, float32x4_t& odd) __attribute__((always_inline)) {
-            splitPairs(vmovl_u8(vld1_u8(p)), even, odd);
-        },
-        [n](const std::uint8_t* samples, float* floats) { load8(samples, 0, n, 1, floats); });
-}
+// Eight samples from p as 16-bit words in order.
+uint16x8_t widenToWords(const std::uint8_t* p) { return vmovl_u8(vld1_u8(p)); }
+uint16x8_t widenToWords(const std::uint16_t* p) { return vld1q_u16(p); }
 
-void analyzeRow16(const std::uint16_t* in, float* out, int n, const TransformBuffers& buffers,
-                  const FilterBank& bank) {
-    analyzeSampleRowWith<NeonLanes, ScalarLanes>(
-        in, out, n, buffers, bank,
-        [](const std::uint16_t* p, float32x4_t& even, float32x4_t& odd) __attribute__((always_inline)) {
-            splitPairs(vld1q_u16(p), even, odd);
-        },
-        [n](const std::uint16_t* samples, float* floats) { load16(samples, 0, n, 1, floats); });
+template <class Sample>
+void analyzeRowOf(const Sample* in, float* out, int n, const TransformBuffers& buffers, const FilterBank& bank) {
+    analyzeSampleRowWith<NeonLanes, ScalarLanes>(NEON_SAMPLE_KERNELS, in, out, n, buffers, bank,
+                                                 [](const Sample* p, float32x4_t& even, float32x4_t& odd)
+                                                     __attribute__((always_inline)) {
+                                                         splitPairs(widenToWords(p), even, odd);
+                                                     });
 }
 
 // Rounds half up by adding 0.5 and truncating, after clamping to 0 .. top as
@@ -76,44 +70,31 @@ uint16x8_t roundClampAndInterleave(float32x4_t even, float32x4_t odd, float32x4_
     return vcombine_u16(pairs.val[0], pairs.val[1]);
 }
 
+// Eight rounded samples as 16-bit words, into to.
+void storeWords(std::uint8_t* to, uint16x8_t words) { vst1_u8(to, vmovn_u16(words)); }
+void storeWords(std::uint16_t* to, uint16x8_t words) { vst1q_u16(to, words); }
+
 void store8(const float* block, int stride, int width, int height, int peak, std::uint8_t* destination) {
     const float32x4_t top = vdupq_n_f32(static_cast<float>(peak));
-    storeBlocks(block, stride, width, height, destination, [&](const float* in, std::uint8_t* out) {
-        vst1_u8(out, vmovn_u16(roundClampAndNarrow(in, top)));
-    });
+    storeBlocks(block, stride, width, height, destination,
+                [&](const float* in, std::uint8_t* out) { storeWords(out, roundClampAndNarrow(in, top)); });
 }
 
 void store16(const float* block, int stride, int width, int height, int peak, std::uint16_t* destination) {
     const float32x4_t top = vdupq_n_f32(static_cast<float>(peak));
     storeBlocks(block, stride, width, height, destination,
-                [&](const float* in, std::uint16_t* out) { vst1q_u16(out, roundClampAndNarrow(in, top)); });
+                [&](const float* in, std::uint16_t* out) { storeWords(out, roundClampAndNarrow(in, top)); });
 }
 
-void synthesizeLevelStoring8(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                             const FilterBank& bank, int peak, std::uint8_t* destination) {
+template <class Sample>
+void synthesizeLevelInto(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                         const FilterBank& bank, int peak, Sample* destination) {
     const float32x4_t top = vdupq_n_f32(static_cast<float>(peak));
     synthesizeLevelStoringWith<NeonLanes, ScalarLanes>(
-        plane, stride, width, height, buffers, bank, destination,
-        [&](std::uint8_t* out, float32x4_t even, float32x4_t odd, int count) __attribute__((always_inline)) {
-            const uint8x8_t bytes = vmovn_u16(roundClampAndInterleave(even, odd, top));
-            storeFirstSamples<8>(out, count, [&](std::uint8_t* to) { vst1_u8(to, bytes); });
-        },
-        [&](int y, const float* row) {
-            store8(row, stride, width, 1, peak, destination + static_cast<std::ptrdiff_t>(y) * stride);
-        });
-}
-
-void synthesizeLevelStoring16(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                              const FilterBank& bank, int peak, std::uint16_t* destination) {
-    const float32x4_t top = vdupq_n_f32(static_cast<float>(peak));
-    synthesizeLevelStoringWith<NeonLanes, ScalarLanes>(
-        plane, stride, width, height, buffers, bank, destination,
-        [&](std::uint16_t* out, float32x4_t even, float32x4_t odd, int count) __attribute__((always_inline)) {
+        NEON_SAMPLE_KERNELS, plane, stride, width, height, buffers, bank, peak, destination,
+        [&](Sample* out, float32x4_t even, float32x4_t odd, int count) __attribute__((always_inline)) {
             const uint16x8_t words = roundClampAndInterleave(even, odd, top);
-            storeFirstSamples<8>(out, count, [&](std::uint16_t* to) { vst1q_u16(to, words); });
-        },
-        [&](int y, const float* row) {
-            store16(row, stride, width, 1, peak, destination + static_cast<std::ptrdiff_t>(y) * stride);
+            storeFirstSamples<8>(out, count, [&](Sample* to) { storeWords(to, words); });
         });
 }
 
@@ -137,10 +118,10 @@ constinit const SampleKernels NEON_SAMPLE_KERNELS = {load8,
                                                      load16,
                                                      store8,
                                                      store16,
-                                                     analyzeRow8,
-                                                     analyzeRow16,
-                                                     synthesizeLevelStoring8,
-                                                     synthesizeLevelStoring16,
+                                                     analyzeRowOf<std::uint8_t>,
+                                                     analyzeRowOf<std::uint16_t>,
+                                                     synthesizeLevelInto<std::uint8_t>,
+                                                     synthesizeLevelInto<std::uint16_t>,
                                                      clamp,
                                                      synthesizeRowsClamping};
 

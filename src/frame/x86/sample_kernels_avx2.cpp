@@ -34,23 +34,18 @@ void splitPairs(__m256i pairs, __m256& even, __m256& odd) {
     odd = _mm256_cvtepi32_ps(_mm256_srli_epi32(pairs, 16));
 }
 
-void analyzeRow8(const std::uint8_t* in, float* out, int n, const TransformBuffers& buffers, const FilterBank& bank) {
-    analyzeSampleRowWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>(
-        in, out, n, buffers, bank,
-        [](const std::uint8_t* p, __m256& even, __m256& odd) __attribute__((always_inline)) {
-            splitPairs(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), even, odd);
-        },
-        [n](const std::uint8_t* samples, float* floats) { load8(samples, 0, n, 1, floats); });
+// Sixteen samples from p as 16-bit words in order.
+__m256i widenToWords(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
+__m256i widenToWords(const std::uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
-void analyzeRow16(const std::uint16_t* in, float* out, int n, const TransformBuffers& buffers,
-                  const FilterBank& bank) {
+template <class Sample>
+void analyzeRowOf(const Sample* in, float* out, int n, const TransformBuffers& buffers, const FilterBank& bank) {
     analyzeSampleRowWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>(
-        in, out, n, buffers, bank,
-        [](const std::uint16_t* p, __m256& even, __m256& odd) __attribute__((always_inline)) {
-            splitPairs(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), even, odd);
-        },
-        [n](const std::uint16_t* samples, float* floats) { load16(samples, 0, n, 1, floats); });
+        AVX2_SAMPLE_KERNELS, in, out, n, buffers, bank,
+        [](const Sample* p, __m256& even, __m256& odd)
+            __attribute__((always_inline)) { splitPairs(widenToWords(p), even, odd); });
 }
 
 // Rounds half up by adding 0.5 and truncating, after clamping to 0 .. top as
@@ -93,36 +88,22 @@ void store16(const float* block, int stride, int width, int height, int peak, st
     });
 }
 
-void synthesizeLevelStoring8(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                             const FilterBank& bank, int peak, std::uint8_t* destination) {
-    const __m256 top = _mm256_set1_ps(static_cast<float>(peak));
-    synthesizeLevelStoringWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>(
-        plane, stride, width, height, buffers, bank, destination,
-        [&](std::uint8_t* out, __m256 even, __m256 odd, int count) __attribute__((always_inline)) {
-            const __m256i words = roundClampAndInterleave(even, odd, top);
-            const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
-            storeFirstSamples<16>(out, count, [&](std::uint8_t* to) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
-            });
-        },
-        [&](int y, const float* row) {
-            store8(row, stride, width, 1, peak, destination + static_cast<std::ptrdiff_t>(y) * stride);
-        });
+// Sixteen rounded samples as 16-bit words, into to.
+void storeWords(std::uint8_t* to, __m256i words) {
+    const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
 }
+void storeWords(std::uint16_t* to, __m256i words) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), words); }
 
-void synthesizeLevelStoring16(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                              const FilterBank& bank, int peak, std::uint16_t* destination) {
+template <class Sample>
+void synthesizeLevelInto(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                         const FilterBank& bank, int peak, Sample* destination) {
     const __m256 top = _mm256_set1_ps(static_cast<float>(peak));
     synthesizeLevelStoringWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>(
-        plane, stride, width, height, buffers, bank, destination,
-        [&](std::uint16_t* out, __m256 even, __m256 odd, int count) __attribute__((always_inline)) {
+        AVX2_SAMPLE_KERNELS, plane, stride, width, height, buffers, bank, peak, destination,
+        [&](Sample* out, __m256 even, __m256 odd, int count) __attribute__((always_inline)) {
             const __m256i words = roundClampAndInterleave(even, odd, top);
-            storeFirstSamples<16>(out, count, [&](std::uint16_t* to) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), words);
-            });
-        },
-        [&](int y, const float* row) {
-            store16(row, stride, width, 1, peak, destination + static_cast<std::ptrdiff_t>(y) * stride);
+            storeFirstSamples<16>(out, count, [&](Sample* to) { storeWords(to, words); });
         });
 }
 
@@ -147,10 +128,10 @@ constinit const SampleKernels AVX2_SAMPLE_KERNELS = {load8,
                                                      load16,
                                                      store8,
                                                      store16,
-                                                     analyzeRow8,
-                                                     analyzeRow16,
-                                                     synthesizeLevelStoring8,
-                                                     synthesizeLevelStoring16,
+                                                     analyzeRowOf<std::uint8_t>,
+                                                     analyzeRowOf<std::uint16_t>,
+                                                     synthesizeLevelInto<std::uint8_t>,
+                                                     synthesizeLevelInto<std::uint16_t>,
                                                      clamp,
                                                      synthesizeRowsClamping};
 

@@ -38,24 +38,19 @@ void splitPairs(__m128i pairs, __m128& even, __m128& odd) {
     odd = _mm_cvtepi32_ps(_mm_srli_epi32(pairs, 16));
 }
 
-void analyzeRow8(const std::uint8_t* in, float* out, int n, const TransformBuffers& buffers, const FilterBank& bank) {
-    analyzeSampleRowWith<Sse2Lanes, ScalarLanes>(
-        in, out, n, buffers, bank,
-        [](const std::uint8_t* p, __m128& even, __m128& odd) __attribute__((always_inline)) {
-            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-            splitPairs(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), even, odd);
-        },
-        [n](const std::uint8_t* samples, float* floats) { load8(samples, 0, n, 1, floats); });
+// Eight samples from p as 16-bit words in order.
+__m128i widenToWords(const std::uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
+__m128i widenToWords(const std::uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-void analyzeRow16(const std::uint16_t* in, float* out, int n, const TransformBuffers& buffers,
-                  const FilterBank& bank) {
-    analyzeSampleRowWith<Sse2Lanes, ScalarLanes>(
-        in, out, n, buffers, bank,
-        [](const std::uint16_t* p, __m128& even, __m128& odd) __attribute__((always_inline)) {
-            splitPairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), even, odd);
-        },
-        [n](const std::uint16_t* samples, float* floats) { load16(samples, 0, n, 1, floats); });
+template <class Sample>
+void analyzeRowOf(const Sample* in, float* out, int n, const TransformBuffers& buffers, const FilterBank& bank) {
+    analyzeSampleRowWith<Sse2Lanes, ScalarLanes>(SSE2_SAMPLE_KERNELS, in, out, n, buffers, bank,
+                                                 [](const Sample* p, __m128& even, __m128& odd)
+                                                     __attribute__((always_inline)) {
+                                                         splitPairs(widenToWords(p), even, odd);
+                                                     });
 }
 
 // Rounds half up by adding 0.5 and truncating, after clamping to 0 .. top as
@@ -82,61 +77,40 @@ __m128i narrowTo16(__m128i a, __m128i b) {
     return _mm_add_epi16(_mm_packs_epi32(_mm_sub_epi32(a, half), _mm_sub_epi32(b, half)), halfWords);
 }
 
+// Eight rounded samples, a's four then b's, into to.
+void storeNarrowed(std::uint8_t* to, __m128i a, __m128i b) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), narrowTo8(a, b));
+}
+void storeNarrowed(std::uint16_t* to, __m128i a, __m128i b) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), narrowTo16(a, b));
+}
+
 void store8(const float* block, int stride, int width, int height, int peak, std::uint8_t* destination) {
     const __m128 top = _mm_set1_ps(static_cast<float>(peak));
     storeBlocks(block, stride, width, height, destination, [&](const float* in, std::uint8_t* out) {
-        const __m128i bytes = narrowTo8(roundAndClamp(_mm_loadu_ps(in), top), roundAndClamp(_mm_loadu_ps(in + 4), top));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+        storeNarrowed(out, roundAndClamp(_mm_loadu_ps(in), top), roundAndClamp(_mm_loadu_ps(in + 4), top));
     });
 }
 
 void store16(const float* block, int stride, int width, int height, int peak, std::uint16_t* destination) {
     const __m128 top = _mm_set1_ps(static_cast<float>(peak));
     storeBlocks(block, stride, width, height, destination, [&](const float* in, std::uint16_t* out) {
-        const __m128i words =
-            narrowTo16(roundAndClamp(_mm_loadu_ps(in), top), roundAndClamp(_mm_loadu_ps(in + 4), top));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
+        storeNarrowed(out, roundAndClamp(_mm_loadu_ps(in), top), roundAndClamp(_mm_loadu_ps(in + 4), top));
     });
 }
 
-// Pairs of even and odd samples rounded and clamped, narrowed by narrow in order.
-template <class Narrow>
-[[gnu::always_inline]] inline __m128i roundClampAndInterleave(__m128 even, __m128 odd, __m128 top,
-                                                              const Narrow& narrow) {
-    const __m128i e = roundAndClamp(even, top);
-    const __m128i o = roundAndClamp(odd, top);
-    return narrow(_mm_unpacklo_epi32(e, o), _mm_unpackhi_epi32(e, o));
-}
-
-void synthesizeLevelStoring8(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                             const FilterBank& bank, int peak, std::uint8_t* destination) {
+template <class Sample>
+void synthesizeLevelInto(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                         const FilterBank& bank, int peak, Sample* destination) {
     const __m128 top = _mm_set1_ps(static_cast<float>(peak));
     synthesizeLevelStoringWith<Sse2Lanes, ScalarLanes>(
-        plane, stride, width, height, buffers, bank, destination,
-        [&](std::uint8_t* out, __m128 even, __m128 odd, int count) __attribute__((always_inline)) {
-            const __m128i bytes = roundClampAndInterleave(even, odd, top, narrowTo8);
-            storeFirstSamples<8>(out, count, [&](std::uint8_t* to) {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(to), bytes);
+        SSE2_SAMPLE_KERNELS, plane, stride, width, height, buffers, bank, peak, destination,
+        [&](Sample* out, __m128 even, __m128 odd, int count) __attribute__((always_inline)) {
+            const __m128i e = roundAndClamp(even, top);
+            const __m128i o = roundAndClamp(odd, top);
+            storeFirstSamples<8>(out, count, [&](Sample* to) {
+                storeNarrowed(to, _mm_unpacklo_epi32(e, o), _mm_unpackhi_epi32(e, o));
             });
-        },
-        [&](int y, const float* row) {
-            store8(row, stride, width, 1, peak, destination + static_cast<std::ptrdiff_t>(y) * stride);
-        });
-}
-
-void synthesizeLevelStoring16(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                              const FilterBank& bank, int peak, std::uint16_t* destination) {
-    const __m128 top = _mm_set1_ps(static_cast<float>(peak));
-    synthesizeLevelStoringWith<Sse2Lanes, ScalarLanes>(
-        plane, stride, width, height, buffers, bank, destination,
-        [&](std::uint16_t* out, __m128 even, __m128 odd, int count) __attribute__((always_inline)) {
-            const __m128i words = roundClampAndInterleave(even, odd, top, narrowTo16);
-            storeFirstSamples<8>(out, count, [&](std::uint16_t* to) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), words);
-            });
-        },
-        [&](int y, const float* row) {
-            store16(row, stride, width, 1, peak, destination + static_cast<std::ptrdiff_t>(y) * stride);
         });
 }
 
@@ -162,10 +136,10 @@ constinit const SampleKernels SSE2_SAMPLE_KERNELS = {load8,
                                                      load16,
                                                      store8,
                                                      store16,
-                                                     analyzeRow8,
-                                                     analyzeRow16,
-                                                     synthesizeLevelStoring8,
-                                                     synthesizeLevelStoring16,
+                                                     analyzeRowOf<std::uint8_t>,
+                                                     analyzeRowOf<std::uint16_t>,
+                                                     synthesizeLevelInto<std::uint8_t>,
+                                                     synthesizeLevelInto<std::uint16_t>,
                                                      clamp,
                                                      synthesizeRowsClamping};
 
