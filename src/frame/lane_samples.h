@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "lane_passes.h"
@@ -97,6 +98,17 @@ void clampBlocks(float* plane, int stride, int width, int height, const Convert&
     }
 }
 
+// The members of own, a table, for the sample type: the same as sample_kernels.h
+// has, kept here with internal linkage as everything in this header.
+void loadRowBy(const SampleKernels& own, const std::uint8_t* in, int n, float* out) { own.load8(in, 0, n, 1, out); }
+void loadRowBy(const SampleKernels& own, const std::uint16_t* in, int n, float* out) { own.load16(in, 0, n, 1, out); }
+void storeRowBy(const SampleKernels& own, const float* row, int width, int peak, std::uint8_t* out) {
+    own.store8(row, 0, width, 1, peak, out);
+}
+void storeRowBy(const SampleKernels& own, const float* row, int width, int peak, std::uint16_t* out) {
+    own.store16(row, 0, width, 1, peak, out);
+}
+
 // The integer pipelines' first row pass, as own (the calling instruction set's
 // table) loads a row and analyzeRowWith analyses it: the samples become floats as
 // they are split instead (splitVector, as in splitRowWith), so they need no pass
@@ -105,7 +117,7 @@ template <class V, class... Narrower, class Sample, class SplitVector>
 void analyzeSampleRowWith(const SampleKernels& own, const Sample* in, float* out, int n,
                           const TransformBuffers& buffers, const FilterBank& bank, const SplitVector& splitVector) {
     if (n < 2 * V::COUNT) {
-        loadPlane(own, in, 0, n, 1, out);
+        loadRowBy(own, in, n, out);
         analyzeRowWith<V, Narrower...>(out, out, n, buffers, bank);
         return;
     }
@@ -126,8 +138,7 @@ struct RowsStoredBy {
 
     static void store(void* context, int y, const float* row) {
         const auto& to = *static_cast<const RowsStoredBy*>(context);
-        storePlane(to.own, row, to.stride, to.width, 1, to.peak,
-                   to.destination + static_cast<std::ptrdiff_t>(y) * to.stride);
+        storeRowBy(to.own, row, to.width, to.peak, to.destination + static_cast<std::ptrdiff_t>(y) * to.stride);
     }
 };
 

@@ -1,14 +1,16 @@
 // The plane passes over SIMD lanes. The row passes work along each row, a vector
-// of coefficients at a time, from the row split into its even and odd samples (or
-// its two bands) in the line buffers, and move each row between natural and band
+// of coefficients (or a group of them, SYNTHESIS_GROUP) at a time, from the row
+// split into its even and odd samples (or its two bands) in the line buffers, and move each row between natural and band
 // order as they go (band_interleave.h). The column passes work straight on the
 // plane, on tiles of adjacent columns, one column per lane, in band order: each
 // output row is written two steps after it is computed, once its row has been
 // read for the last time, so tiles need no scratch beyond two held row pairs.
 //
 // Every lane computes exactly what the portable line steps compute: the same
-// products, added in the same order, from the same zero in the synthesis. So the
-// results are the same bit for bit at every level and on every machine.
+// products, added in the same order, from the same zero in the synthesis (or,
+// where only a zero's sign could differ and nothing can see it, from the first
+// product: startSum). So the results are the same bit for bit at every level and
+// on every machine.
 //
 // Only the instruction-set files include this header, each with its own lane
 // types; everything here has internal linkage, so that no code compiled for one
