@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 #include "allocation.h"
 #include "filter_bank.h"
@@ -30,6 +31,17 @@ constexpr double BLOCKS_READ = 1 << 13;
 constexpr int MIN_BLOCKS = 16;
 // A sample or so at a bound in a block takes next to nothing from its noise.
 constexpr int CLIPPED_ALLOWANCE = 1;
+// Blocks near a bound read low even with no sample at it: those are the blocks
+// whose noise happened to keep away from it. So once the noise is known roughly,
+// every block is read, each over the share of the noise's variance that clipping
+// leaves a flat block of its mean (a censored normal law), tabled on the mean's
+// distance from the nearer bound in deviations, by the flat level behind it.
+// Blocks that clipping left less than this share are not read.
+constexpr double LEAST_CLIPPED_SHARE = 0.5;
+constexpr int CLIPPING_TABLE = 256;
+constexpr double CLIPPING_LEVEL_FIRST = -3.0;
+constexpr double CLIPPING_LEVEL_STEP = 1.0 / 32;
+constexpr int CLIPPING_ROUNDS = 2;
 // A block's coefficients of white noise are nearly independent: their squares
 // over their variance sum to the chi-square law of this many degrees of freedom.
 // (The finest level's other two bands would narrow that law, but natural detail
@@ -212,11 +224,64 @@ double noiseLevel(float* kept, int count) {
 
 // The energies of the blocks without clipped samples, packed into scratch.kept;
 // returns how many.
-int keepBlocks(std::size_t blocks, const NoiseScratch& scratch) {
+int keepUnclippedBlocks(std::size_t blocks, const NoiseScratch& scratch) {
     int kept = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
         if (scratch.clipped[b] <= CLIPPED_ALLOWANCE) {
             scratch.kept[kept++] = scratch.energies[b];
+        }
+    }
+    return kept;
+}
+
+// For flat levels z deviations above a bound, clipped there: the mean distance
+// of the samples from the bound, and the share of the variance left, both in
+// deviations: z Phi(z) + phi(z), and (z^2 + 1) Phi(z) + z phi(z) less the mean's square.
+struct ClippingTable {
+    double distances[CLIPPING_TABLE];
+    double shares[CLIPPING_TABLE];
+};
+
+ClippingTable clippingTable() {
+    ClippingTable table{};
+    for (int i = 0; i < CLIPPING_TABLE; ++i) {
+        const double z = CLIPPING_LEVEL_FIRST + i * CLIPPING_LEVEL_STEP;
+        const double below = 0.5 * std::erfc(-z / std::sqrt(2.0));
+        const double density = std::exp(-z * z / 2) / std::sqrt(2 * std::numbers::pi);
+        const double distance = z * below + density;
+        table.distances[i] = distance;
+        table.shares[i] = (z * z + 1) * below + z * density - distance * distance;
+    }
+    return table;
+}
+
+// The share of the variance that clipping leaves a flat block whose mean lies
+// distance deviations from the nearer bound; 1 beyond the table.
+double clippedShare(const ClippingTable& table, double distance) {
+    const double* end = table.distances + CLIPPING_TABLE;
+    const double* above = std::upper_bound(table.distances, end, distance);
+    if (above == end) {
+        return 1;
+    }
+    if (above == table.distances) {
+        return table.shares[0];
+    }
+    const auto i = static_cast<std::size_t>(above - table.distances);
+    const double along = (distance - table.distances[i - 1]) / (table.distances[i] - table.distances[i - 1]);
+    return table.shares[i - 1] + along * (table.shares[i] - table.shares[i - 1]);
+}
+
+// The energies of every block over the share of the noise of the given deviation
+// that clipping leaves it, packed into scratch.kept; returns how many.
+int keepBlocksForClipping(std::size_t blocks, double deviation, const ClippingTable& table,
+                          const NoiseScratch& scratch) {
+    const double perDeviation = 1 / (deviation * NOISE_BLOCK_SAMPLES * NOISE_BLOCK_SAMPLES);
+    int kept = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const double distance = static_cast<double>(std::min(scratch.aboveLow[b], scratch.belowHigh[b])) * perDeviation;
+        const double share = clippedShare(table, distance);
+        if (share >= LEAST_CLIPPED_SHARE) {
+            scratch.kept[kept++] = static_cast<float>(static_cast<double>(scratch.energies[b]) / share);
         }
     }
     return kept;
@@ -232,11 +297,13 @@ const char* allocateNoiseScratch(int width, int height, NoiseScratch& scratch) {
     const std::size_t blocks = std::min(across * static_cast<std::size_t>(blocksAlong(height)),
                                         static_cast<std::size_t>(BLOCKS_READ) + across);
     scratch.clipped = allocateArray<std::uint16_t>(blocks + 1);
+    scratch.aboveLow = allocateArray<float>(blocks + 1);
+    scratch.belowHigh = allocateArray<float>(blocks + 1);
     scratch.energies = allocateArray<float>(blocks + 1);
     scratch.kept = allocateArray<float>(blocks + 1);
     scratch.rowFlags = allocateArray<std::uint8_t>(static_cast<std::size_t>(width) + 1);
     scratch.medianCounts = allocateArray<std::uint32_t>(MEDIAN_BINS);
-    if (!scratch.clipped || !scratch.energies || !scratch.kept || !scratch.rowFlags || !scratch.medianCounts) {
+    if (!scratch.clipped || !scratch.aboveLow || !scratch.belowHigh || !scratch.energies || !scratch.kept || !scratch.rowFlags || !scratch.medianCounts) {
         return "malloc failure (noise blocks)";
     }
     return nullptr;
@@ -244,6 +311,8 @@ const char* allocateNoiseScratch(int width, int height, NoiseScratch& scratch) {
 
 void releaseNoiseScratch(NoiseScratch& scratch) {
     releaseBytes(scratch.clipped);
+    releaseBytes(scratch.aboveLow);
+    releaseBytes(scratch.belowHigh);
     releaseBytes(scratch.energies);
     releaseBytes(scratch.kept);
     releaseBytes(scratch.rowFlags);
@@ -252,7 +321,10 @@ void releaseNoiseScratch(NoiseScratch& scratch) {
 }
 
 void startNoiseBlocks(int width, int height, const NoiseScratch& scratch) {
-    std::fill_n(scratch.clipped, blocksOf(width, height), std::uint16_t{0});
+    const std::size_t blocks = blocksOf(width, height);
+    std::fill_n(scratch.clipped, blocks, std::uint16_t{0});
+    std::fill_n(scratch.aboveLow, blocks, 0.0f);
+    std::fill_n(scratch.belowHigh, blocks, 0.0f);
 }
 
 void countClippedSamples(const float* row, int width, int height, int y, float low, float high,
@@ -269,11 +341,20 @@ void countClippedSamples(const float* row, int width, int height, int y, float l
     for (int x = 0; x < samples; ++x) {
         flags[x] = static_cast<std::uint8_t>(static_cast<int>(row[x] <= low) | static_cast<int>(row[x] >= high));
     }
-    std::uint16_t* counts = scratch.clipped + static_cast<std::ptrdiff_t>(by / step) * across;
+    const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(by / step) * across;
+    std::uint16_t* counts = scratch.clipped + first;
+    float* aboveLow = scratch.aboveLow + first;
+    float* belowHigh = scratch.belowHigh + first;
     for (int bx = 0; bx < across; ++bx) {
         std::uint64_t eight;
         std::memcpy(&eight, flags + bx * NOISE_BLOCK_SAMPLES, sizeof eight);
         counts[bx] = static_cast<std::uint16_t>(counts[bx] + ((eight * 0x0101010101010101u) >> 56));
+        float sum = 0;
+        for (int c = 0; c < NOISE_BLOCK_SAMPLES; ++c) {
+            sum += row[bx * NOISE_BLOCK_SAMPLES + c];
+        }
+        aboveLow[bx] += sum - NOISE_BLOCK_SAMPLES * low;
+        belowHigh[bx] += NOISE_BLOCK_SAMPLES * high - sum;
     }
 }
 
@@ -284,10 +365,18 @@ double estimateNoise(const float* plane, int stride, int width, int height, cons
     }
     blockEnergies(plane, stride, width, height, scratch);
     // Away from clipped samples; with too few such blocks, from every block.
-    double level = noiseLevel(scratch.kept, keepBlocks(blocks, scratch));
+    double level = noiseLevel(scratch.kept, keepUnclippedBlocks(blocks, scratch));
     if (level < 0) {
         std::copy_n(scratch.energies, blocks, scratch.kept);
         level = noiseLevel(scratch.kept, static_cast<int>(blocks));
+    }
+    const ClippingTable table = clippingTable();
+    for (int round = 0; round < CLIPPING_ROUNDS && level > 0; ++round) {
+        const double corrected = noiseLevel(scratch.kept, keepBlocksForClipping(blocks, std::sqrt(level), table, scratch));
+        if (corrected < 0) {
+            break;
+        }
+        level = corrected;
     }
     return std::sqrt(level);
 }

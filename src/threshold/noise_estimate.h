@@ -21,6 +21,8 @@ inline constexpr int NOISE_BLOCK_SAMPLES = 2 * NOISE_BLOCK;
 // Per frame; the counts are per plane, from startNoiseBlocks to estimateNoise.
 struct NoiseScratch {
     std::uint16_t* clipped = nullptr;       // per block, its samples at the bounds
+    float* aboveLow = nullptr;              // per block, the sum of its samples' heights over the low bound
+    float* belowHigh = nullptr;             // and under the high bound
     float* energies = nullptr;              // per block
     float* kept = nullptr;                  // the energies of the blocks read
     std::uint8_t* rowFlags = nullptr;       // per sample of the row being counted, 1 at a bound
@@ -34,7 +36,8 @@ void releaseNoiseScratch(NoiseScratch& scratch);
 // Before the rows of a width x height plane are counted.
 void startNoiseBlocks(int width, int height, const NoiseScratch& scratch);
 
-// Counts the samples of row y of the plane at or beyond low or high, in its own units.
+// Counts the samples of row y of the plane at or beyond low or high, in its own
+// units, and how far they lie within them.
 void countClippedSamples(const float* row, int width, int height, int y, float low, float high,
                          const NoiseScratch& scratch);
 
