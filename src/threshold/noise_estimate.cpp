@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "allocation.h"
+#include "band_gains.h"
 #include "filter_bank.h"
 #include "level_sizes.h"
 
@@ -42,6 +43,23 @@ constexpr int CLIPPING_TABLE = 256;
 constexpr double CLIPPING_LEVEL_FIRST = -3.0;
 constexpr double CLIPPING_LEVEL_STEP = 1.0 / 32;
 constexpr int CLIPPING_ROUNDS = 2;
+// The blocks read last are the quietest by their other bands: a block's finest
+// rows-high and columns-high bands and its share of the second level's three.
+// Their noise is nearly independent of the diagonal band's, so the mean of the
+// diagonal energies of any choice by them reads the noise without bias, while
+// texture, which shows in every band at once, keeps such blocks out. The
+// quietest of QUIET_SHARES are read, the largest share whose mean is within
+// QUIET_SPREAD of its deviation (and the least share's) of the least share's
+// mean, so that a flat picture is read from many blocks and a textured one from
+// its quietest few; at least QUIET_LEAST blocks.
+constexpr std::array<double, 4> QUIET_SHARES = {0.3, 0.1, 0.03, 0.01};
+constexpr double QUIET_SPREAD = 2.0;
+constexpr std::size_t QUIET_LEAST = 32;
+// Detail in the diagonal band alone (a pattern at the finest scale) escapes the
+// other bands, and the quietest by them are no quieter in it; the flat parts of
+// such a picture still hold the quantile, which then reads lower than the quiet
+// blocks by more than the two ever differ on natural pictures.
+constexpr double DIAGONAL_DETAIL_RATIO = 0.8;
 // A block's coefficients of white noise are nearly independent: their squares
 // over their variance sum to the chi-square law of this many degrees of freedom.
 // (The finest level's other two bands would narrow that law, but natural detail
@@ -166,26 +184,73 @@ void addBandSquares(const float* plane, int stride, int left, int top, int acros
     }
 }
 
-// The energy of every block read of the finest diagonal band, each coefficient's
-// square over its variance for unit noise, in block order. A NaN or infinite
-// energy counts as infinite, so that it sorts above every other.
-void blockEnergies(const float* plane, int stride, int width, int height, const NoiseScratch& scratch) {
+// A NaN or infinite energy counts as infinite, so that it sorts above every other.
+void makeOrderable(float* energies, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!(energies[i] <= std::numeric_limits<float>::max())) {
+            energies[i] = std::numeric_limits<float>::infinity();
+        }
+    }
+}
+
+// Adds to scores, per block of a row of blocks, the squares of the second
+// level's three bands over each of their variances for unit noise, from the
+// rows of those bands at top: each block covers a side of NOISE_BLOCK / 2
+// coefficients there.
+void addSecondLevelSquares(const float* plane, int stride, int width, int height, int top, int across,
+                           const LevelEnergies& analysis, float* scores) {
+    constexpr int SIDE = NOISE_BLOCK / 2;
+    const int lw = lowBandLength(width);
+    const int lh = lowBandLength(height);
+    const int lw2 = lowBandLength(lw);
+    const int lh2 = lowBandLength(lh);
+    const auto perSide = static_cast<float>(1 / (analysis.high[1] * analysis.low[1]));
+    const auto perDiagonal = static_cast<float>(1 / (analysis.high[1] * analysis.high[1]));
+    for (int r = 0; r < SIDE; ++r) {
+        const float* rowsHigh = plane + static_cast<std::ptrdiff_t>(top + r) * stride + lw2;
+        const float* columnsHigh = plane + static_cast<std::ptrdiff_t>(lh2 + top + r) * stride;
+        const float* diagonal = columnsHigh + lw2;
+        for (int bx = 0; bx < across; ++bx) {
+            float sides = 0;
+            float diagonals = 0;
+            for (int c = bx * SIDE; c < (bx + 1) * SIDE; ++c) {
+                sides += rowsHigh[c] * rowsHigh[c] + columnsHigh[c] * columnsHigh[c];
+                diagonals += diagonal[c] * diagonal[c];
+            }
+            scores[bx] += sides * perSide + diagonals * perDiagonal;
+        }
+    }
+}
+
+// Per block read, in block order: the energy of the finest diagonal band, each
+// coefficient's square over its variance for unit noise; and the score of the
+// other bands by which the quietest blocks are chosen, the same sum over them.
+// The finest level's bands lie within the plane's high halves, and the second
+// level's within the first's low quarter at half the place, so a block's
+// coefficients of every band lie inside the plane.
+void blockEnergies(const float* plane, int stride, int width, int height, const BandGains& gains,
+                   const NoiseScratch& scratch) {
     const int lw = lowBandLength(width);
     const int lh = lowBandLength(height);
     const int across = blocksAlong(width);
-    const double high = tapEnergy(DECOMP_HIGH);
-    const auto perDiagonal = static_cast<float>(1 / (high * high));
+    const LevelEnergies& analysis = gains.analysis;
+    const auto perDiagonal = static_cast<float>(1 / (analysis.high[0] * analysis.high[0]));
+    const auto perSide = static_cast<float>(1 / (analysis.high[0] * analysis.low[0]));
     const int step = blockRowStep(width, height);
     for (int read = 0; read < blockRowsRead(width, height); ++read) {
         float* energies = scratch.energies + static_cast<std::ptrdiff_t>(read) * across;
+        float* scores = scratch.scores + static_cast<std::ptrdiff_t>(read) * across;
         std::fill_n(energies, across, 0.0f);
+        std::fill_n(scores, across, 0.0f);
         const int top = read * step * NOISE_BLOCK;
         addBandSquares(plane, stride, lw, lh + top, across, perDiagonal, energies);
-        for (int bx = 0; bx < across; ++bx) {
-            if (!(energies[bx] <= std::numeric_limits<float>::max())) {
-                energies[bx] = std::numeric_limits<float>::infinity();
-            }
+        addBandSquares(plane, stride, lw, top, across, perSide, scores);
+        addBandSquares(plane, stride, 0, lh + top, across, perSide, scores);
+        if (gains.levels > 1) {
+            addSecondLevelSquares(plane, stride, width, height, top / 2, across, analysis, scores);
         }
+        makeOrderable(energies, across);
+        makeOrderable(scores, across);
     }
 }
 
@@ -281,10 +346,48 @@ int keepBlocksForClipping(std::size_t blocks, double deviation, const ClippingTa
         const double distance = static_cast<double>(std::min(scratch.aboveLow[b], scratch.belowHigh[b])) * perDeviation;
         const double share = clippedShare(table, distance);
         if (share >= LEAST_CLIPPED_SHARE) {
-            scratch.kept[kept++] = static_cast<float>(static_cast<double>(scratch.energies[b]) / share);
+            scratch.kept[kept] = static_cast<float>(static_cast<double>(scratch.energies[b]) / share);
+            scratch.keptScores[kept] = {scratch.scores[b], scratch.kept[kept]};
+            ++kept;
         }
     }
     return kept;
+}
+
+// The noise variance of the diagonal energies of the quietest blocks by their
+// scores among the count in scratch.keptScores, or -1 with too few of them;
+// keptScores is reordered.
+double quietBlocksLevel(int count, const NoiseScratch& scratch) {
+    ScoredBlock* blocks = scratch.keptScores;
+    const auto byScore = [](const ScoredBlock& a, const ScoredBlock& b) { return a.score < b.score; };
+    std::array<double, QUIET_SHARES.size()> means{};
+    std::array<double, QUIET_SHARES.size()> spreads{};
+    auto among = static_cast<std::size_t>(count);
+    for (std::size_t i = 0; i < QUIET_SHARES.size(); ++i) {
+        const std::size_t quietest =
+            std::max(QUIET_LEAST, static_cast<std::size_t>(QUIET_SHARES[i] * static_cast<double>(count)));
+        if (quietest > among) {
+            return -1;
+        }
+        // Each share's quietest are the first of the share before it.
+        std::nth_element(blocks, blocks + (quietest - 1), blocks + among, byScore);
+        among = quietest;
+        double sum = 0;
+        for (std::size_t b = 0; b < quietest; ++b) {
+            sum += static_cast<double>(blocks[b].energy);
+        }
+        const double degrees = BLOCK_DEGREES * static_cast<double>(quietest);
+        means[i] = sum / degrees;
+        // The relative deviation of a mean of that many squares of noise.
+        spreads[i] = std::sqrt(2 / degrees);
+    }
+    const std::size_t least = QUIET_SHARES.size() - 1;
+    for (std::size_t i = 0; i < least; ++i) {
+        if (means[i] <= means[least] * (1 + QUIET_SPREAD * std::hypot(spreads[i], spreads[least]))) {
+            return means[i];
+        }
+    }
+    return means[least];
 }
 
 }  // namespace
@@ -300,10 +403,13 @@ const char* allocateNoiseScratch(int width, int height, NoiseScratch& scratch) {
     scratch.aboveLow = allocateArray<float>(blocks + 1);
     scratch.belowHigh = allocateArray<float>(blocks + 1);
     scratch.energies = allocateArray<float>(blocks + 1);
+    scratch.scores = allocateArray<float>(blocks + 1);
+    scratch.keptScores = allocateArray<ScoredBlock>(blocks + 1);
     scratch.kept = allocateArray<float>(blocks + 1);
     scratch.rowFlags = allocateArray<std::uint8_t>(static_cast<std::size_t>(width) + 1);
     scratch.medianCounts = allocateArray<std::uint32_t>(MEDIAN_BINS);
-    if (!scratch.clipped || !scratch.aboveLow || !scratch.belowHigh || !scratch.energies || !scratch.kept || !scratch.rowFlags || !scratch.medianCounts) {
+    if (!scratch.clipped || !scratch.aboveLow || !scratch.belowHigh || !scratch.energies || !scratch.scores ||
+        !scratch.keptScores || !scratch.kept || !scratch.rowFlags || !scratch.medianCounts) {
         return "malloc failure (noise blocks)";
     }
     return nullptr;
@@ -314,6 +420,8 @@ void releaseNoiseScratch(NoiseScratch& scratch) {
     releaseBytes(scratch.aboveLow);
     releaseBytes(scratch.belowHigh);
     releaseBytes(scratch.energies);
+    releaseBytes(scratch.scores);
+    releaseBytes(scratch.keptScores);
     releaseBytes(scratch.kept);
     releaseBytes(scratch.rowFlags);
     releaseBytes(scratch.medianCounts);
@@ -358,12 +466,13 @@ void countClippedSamples(const float* row, int width, int height, int y, float l
     }
 }
 
-double estimateNoise(const float* plane, int stride, int width, int height, const NoiseScratch& scratch) {
+double estimateNoise(const float* plane, int stride, int width, int height, const BandGains& gains,
+                     const NoiseScratch& scratch) {
     const std::size_t blocks = blocksOf(width, height);
     if (blocks < MIN_BLOCKS) {
         return medianNoise(plane, stride, width, height, scratch);
     }
-    blockEnergies(plane, stride, width, height, scratch);
+    blockEnergies(plane, stride, width, height, gains, scratch);
     // Away from clipped samples; with too few such blocks, from every block.
     double level = noiseLevel(scratch.kept, keepUnclippedBlocks(blocks, scratch));
     if (level < 0) {
@@ -377,6 +486,14 @@ double estimateNoise(const float* plane, int stride, int width, int height, cons
             break;
         }
         level = corrected;
+    }
+    // The quantile above, from the blocks' own diagonal energies, is what texture
+    // fools; it serves to tell the clipped share of each block.
+    if (level > 0) {
+        const double quiet = quietBlocksLevel(keepBlocksForClipping(blocks, std::sqrt(level), table, scratch), scratch);
+        if (quiet >= 0 && level >= DIAGONAL_DETAIL_RATIO * DIAGONAL_DETAIL_RATIO * quiet) {
+            level = quiet;
+        }
     }
     return std::sqrt(level);
 }

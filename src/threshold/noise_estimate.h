@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "band_gains.h"
+
 namespace hushlet {
 
 // A block is NOISE_BLOCK coefficients of the band a side, from the
@@ -18,12 +20,20 @@ namespace hushlet {
 inline constexpr int NOISE_BLOCK = 4;
 inline constexpr int NOISE_BLOCK_SAMPLES = 2 * NOISE_BLOCK;
 
+// A block's score by its other bands, and its diagonal energy.
+struct ScoredBlock {
+    float score;
+    float energy;
+};
+
 // Per frame; the counts are per plane, from startNoiseBlocks to estimateNoise.
 struct NoiseScratch {
     std::uint16_t* clipped = nullptr;       // per block, its samples at the bounds
     float* aboveLow = nullptr;              // per block, the sum of its samples' heights over the low bound
     float* belowHigh = nullptr;             // and under the high bound
-    float* energies = nullptr;              // per block
+    float* energies = nullptr;              // per block, of its diagonal band
+    float* scores = nullptr;                // per block, of its other bands
+    ScoredBlock* keptScores = nullptr;      // the blocks read last
     float* kept = nullptr;                  // the energies of the blocks read
     std::uint8_t* rowFlags = nullptr;       // per sample of the row being counted, 1 at a bound
     std::uint32_t* medianCounts = nullptr;  // for planes too small for blocks
@@ -42,7 +52,8 @@ void countClippedSamples(const float* row, int width, int height, int y, float l
                          const NoiseScratch& scratch);
 
 // The deviation of the plane's white noise, in its own units, from the plane
-// decomposed at least one level (the pyramid's layout) whose rows were counted.
-double estimateNoise(const float* plane, int stride, int width, int height, const NoiseScratch& scratch);
+// decomposed over gains.levels levels (the pyramid's layout) whose rows were counted.
+double estimateNoise(const float* plane, int stride, int width, int height, const BandGains& gains,
+                     const NoiseScratch& scratch);
 
 }  // namespace hushlet

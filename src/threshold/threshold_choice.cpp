@@ -161,7 +161,7 @@ void releaseThresholdScratch(ThresholdScratch& scratch) {
 
 ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int height, const BandGains& gains,
                                 int method, float percent, const ThresholdScratch& scratch) {
-    ThresholdChoice choice{estimateNoise(plane, stride, width, height, scratch.noise), 0};
+    ThresholdChoice choice{estimateNoise(plane, stride, width, height, gains, scratch.noise), 0};
     // NaN or infinity in the plane make no noise figure; nothing to choose from.
     if (!(choice.sigma > 0) || !std::isfinite(choice.sigma)) {
         choice.sigma = 0;

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "band_gains.h"
 #include "filter_bank.h"
 #include "noise_estimate.h"
 #include "noise_fixture.h"
@@ -37,7 +38,9 @@ double estimateOf(const Picture& picture, int levels) {
     std::vector<float> tempIn(static_cast<std::size_t>(std::max(width, height)) + 32);
     std::vector<float> tempOut(tempIn.size());
     decomposePlane(plane.data(), width, width, height, levels, tempIn.data(), tempOut.data(), FILTER_BANK_TAPS);
-    const double sigma = estimateNoise(plane.data(), width, width, height, scratch);
+    BandGains gains{};
+    EXPECT_EQ(computeBandGains(levels, gains), nullptr);
+    const double sigma = estimateNoise(plane.data(), width, width, height, gains, scratch);
     releaseNoiseScratch(scratch);
     return sigma / std::ldexp(1.0, picture.format.bitsPerSample - 8);
 }
