@@ -53,16 +53,24 @@ const char* nameOf(Scene scene) {
         return "textured";
     case Scene::DETAILED:
         return "detailed";
+    case Scene::FINE_TEXTURE:
+        return "fine texture";
     case Scene::CLIPPED:
         return "clipped";
+    case Scene::NEAR_BLACK:
+        return "near black";
     }
     return "";
 }
 
 // The median of the finest diagonal band reads the detail as noise (up to 6x at
-// sigma 2) and the clipped half as quiet (0.7x at sigma 20).
+// sigma 2) and the clipped half as quiet (0.7x at sigma 20); a low quantile of
+// the diagonal band's own blocks reads the fine texture as 1.2x the noise at
+// sigma 2, and, from the blocks that no clipped sample touches, the near-black
+// picture as 0.77x at sigma 20.
 TEST(NoiseEstimate, ReadsGaussianNoiseWithinATenthOverEveryKindOfPicture) {
-    for (const Scene scene : {Scene::FLAT, Scene::TEXTURED, Scene::DETAILED, Scene::CLIPPED}) {
+    for (const Scene scene :
+         {Scene::FLAT, Scene::TEXTURED, Scene::DETAILED, Scene::FINE_TEXTURE, Scene::CLIPPED, Scene::NEAR_BLACK}) {
         for (const int bits : {8, 10, 16}) {
             for (const double sigma : {2.0, 3.0, 5.0, 10.0, 20.0}) {
                 const double estimate = estimateOf(makeNoisyScene(scene, bits, 256, 192, sigma, 7), 2);
@@ -72,9 +80,12 @@ TEST(NoiseEstimate, ReadsGaussianNoiseWithinATenthOverEveryKindOfPicture) {
     }
 }
 
+// The fine texture leaves a floor of its own in the diagonal band even where it
+// is quietest (0.5 here), which the quantile of the band's own blocks reads as 0.7.
 TEST(NoiseEstimate, ADetailedPictureWithoutNoiseIsNotReadAsNoisy) {
     for (const int bits : {8, 16}) {
         EXPECT_LT(estimateOf(makeNoisyScene(Scene::DETAILED, bits, 256, 192, 0, 1), 3), 0.3) << bits << " bits";
+        EXPECT_LT(estimateOf(makeNoisyScene(Scene::FINE_TEXTURE, bits, 256, 192, 0, 1), 3), 0.6) << bits << " bits";
     }
 }
 

@@ -1,7 +1,8 @@
 // Gray pictures of known noise for the tests of the estimate and of the
 // automatic threshold: Gaussian noise of a given deviation (in 8-bit steps,
 // scaled to the depth) over a flat level, over texture with edges, over fine
-// detail with a few flat patches, or over black and white that clip it.
+// detail with a few flat patches, over fine texture with no flat part, over
+// black and white that clip it, or over a picture nearly all near black.
 #pragma once
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 
 namespace hushlet::tool::testing {
 
-enum class Scene { FLAT, TEXTURED, DETAILED, CLIPPED };
+enum class Scene { FLAT, TEXTURED, DETAILED, FINE_TEXTURE, CLIPPED, NEAR_BLACK };
 
 // On the 8-bit scale; above 255 is the depth's white.
 inline double sceneAt(Scene scene, int x, int y) {
@@ -31,6 +32,16 @@ inline double sceneAt(Scene scene, int x, int y) {
         if (x % 128 < 40 && y % 128 < 40)
             return 128;
         return 128 + 60 * std::sin(2.9 * x) * std::sin(2.7 * y);
+    case Scene::FINE_TEXTURE: {
+        // Texture at the finest scales everywhere, along rows, columns and the
+        // diagonals alike, whose strength varies over the picture, as in foliage.
+        const double strength = 2 + 1.5 * std::sin(x / 23.0) * std::sin(y / 17.0);
+        return 128 + strength * (std::sin(2.6 * x + 0.5 * y) + std::sin(0.4 * x + 2.5 * y) +
+                                 0.5 * std::sin(2.3 * x - 2.2 * y));
+    }
+    case Scene::NEAR_BLACK:
+        // A dark level that noise clips, but for a grey corner of a few blocks.
+        return x < 240 || y < 160 ? 12 : 128;
     case Scene::CLIPPED:
         // Black on the left half, white and grey on the right.
         if (x < 128)
