@@ -1,12 +1,17 @@
-// The noise of a plane, read where the picture is flattest. The finest diagonal
-// band is cut into blocks; a block of pure noise has an energy that follows the
-// chi-square law, and texture or edges only add to it, so a low quantile of the
-// blocks' energies, over that quantile of the law, reads the noise even when most
-// of the picture is detailed, and is then refined on the blocks that noise of
-// that level could give. Blocks whose samples touch the clip bounds are left out:
-// clipping at black or white takes noise away. A plane with too few blocks falls
-// back to the median magnitude of the whole band. The cost is a pass over the
-// samples as they are loaded and one over the diagonal band.
+// The noise of a plane, read where the picture is quietest. The finest diagonal
+// band is cut into blocks. A first level comes from a low quantile of the blocks'
+// energies over that quantile of pure noise's chi-square law, refined on the
+// blocks that noise of that level could give, away from samples at the clip
+// bounds; it tells how much of each block's noise clipping at black or white
+// took (a flat block near a bound keeps less of it, even with no sample at the
+// bound). Then the blocks quietest in the finest level's other two bands and the
+// second level's three, whose noise is independent of the diagonal band's, are
+// read: the mean of their diagonal energies, each over its clipped share. Fine
+// texture that covers the whole picture shows in every band at once, so those
+// blocks hold least of it, and a mean, unlike a low quantile, does not magnify
+// the texture that is left. A plane with too few blocks falls back to the median
+// magnitude of the whole band. The cost is a pass over the samples as they are
+// loaded and one over the blocks' four bands read.
 #pragma once
 
 #include <cstdint>
