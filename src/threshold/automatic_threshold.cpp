@@ -19,17 +19,17 @@ using FactorsByMethod = std::array<std::array<MeasuredFactor, 2>, 3>;
 // By method (hard, soft, garrote), at the strengths measured, in increasing
 // percent. Below 85 percent the factor hardly moves, so the one at 85 serves.
 constexpr FactorsByMethod SINGLE_PASS_FACTORS = {{
-    {{{85.0, 0.94}, {100.0, 0.93}}},
-    {{{85.0, 0.90}, {100.0, 0.87}}},
-    {{{85.0, 0.93}, {100.0, 0.91}}},
+    {{{85.0, 0.94}, {100.0, 0.94}}},
+    {{{85.0, 0.90}, {100.0, 0.88}}},
+    {{{85.0, 0.93}, {100.0, 0.92}}},
 }};
 // The shifted average removes more of the noise at a given threshold, so it
 // does best a little lower; measured with 2 x 2 shifts, and 4 x 4 shifts
 // suggest the same within 0.01.
 constexpr FactorsByMethod SHIFTED_FACTORS = {{
     {{{85.0, 0.92}, {100.0, 0.88}}},
-    {{{85.0, 0.90}, {100.0, 0.85}}},
-    {{{85.0, 0.93}, {100.0, 0.88}}},
+    {{{85.0, 0.90}, {100.0, 0.87}}},
+    {{{85.0, 0.93}, {100.0, 0.90}}},
 }};
 
 }  // namespace

@@ -251,6 +251,12 @@ void blockEnergies(const float* plane, int stride, int width, int height, const 
         }
         makeOrderable(energies, across);
         makeOrderable(scores, across);
+        // A block with no finite energy is never among the quietest.
+        for (int bx = 0; bx < across; ++bx) {
+            if (std::isinf(energies[bx])) {
+                scores[bx] = energies[bx];
+            }
+        }
     }
 }
 

@@ -11,7 +11,7 @@
 // blocks hold least of it, and a mean, unlike a low quantile, does not magnify
 // the texture that is left. A plane with too few blocks falls back to the median
 // magnitude of the whole band. The cost is a pass over the samples as they are
-// loaded and one over the blocks' four bands read.
+// loaded and one over the bands of the blocks read.
 #pragma once
 
 #include <cstdint>
