@@ -42,7 +42,7 @@ constexpr double LEAST_CLIPPED_SHARE = 0.5;
 constexpr int CLIPPING_TABLE = 256;
 constexpr double CLIPPING_LEVEL_FIRST = -3.0;
 constexpr double CLIPPING_LEVEL_STEP = 1.0 / 32;
-constexpr int CLIPPING_ROUNDS = 2;
+constexpr int CLIPPING_ROUNDS = 1;
 // The blocks read last are the quietest by their other bands: a block's finest
 // rows-high and columns-high bands and its share of the second level's three.
 // Their noise is nearly independent of the diagonal band's, so the mean of the
@@ -347,15 +347,22 @@ double clippedShare(const ClippingTable& table, double distance) {
 int keepBlocksForClipping(std::size_t blocks, double deviation, const ClippingTable& table,
                           const NoiseScratch& scratch) {
     const double perDeviation = 1 / (deviation * NOISE_BLOCK_SAMPLES * NOISE_BLOCK_SAMPLES);
+    // Most blocks lie beyond the table, where clipping leaves all the noise.
+    const double unclipped = table.distances[CLIPPING_TABLE - 1];
     int kept = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
         const double distance = static_cast<double>(std::min(scratch.aboveLow[b], scratch.belowHigh[b])) * perDeviation;
-        const double share = clippedShare(table, distance);
-        if (share >= LEAST_CLIPPED_SHARE) {
-            scratch.kept[kept] = static_cast<float>(static_cast<double>(scratch.energies[b]) / share);
-            scratch.keptScores[kept] = {scratch.scores[b], scratch.kept[kept]};
-            ++kept;
+        float energy = scratch.energies[b];
+        if (!(distance >= unclipped)) {
+            const double share = clippedShare(table, distance);
+            if (share < LEAST_CLIPPED_SHARE) {
+                continue;
+            }
+            energy = static_cast<float>(static_cast<double>(energy) / share);
         }
+        scratch.kept[kept] = energy;
+        scratch.keptScores[kept] = {scratch.scores[b], energy};
+        ++kept;
     }
     return kept;
 }
@@ -463,10 +470,9 @@ void countClippedSamples(const float* row, int width, int height, int y, float l
         std::uint64_t eight;
         std::memcpy(&eight, flags + bx * NOISE_BLOCK_SAMPLES, sizeof eight);
         counts[bx] = static_cast<std::uint16_t>(counts[bx] + ((eight * 0x0101010101010101u) >> 56));
-        float sum = 0;
-        for (int c = 0; c < NOISE_BLOCK_SAMPLES; ++c) {
-            sum += row[bx * NOISE_BLOCK_SAMPLES + c];
-        }
+        // In pairs, then pairs of pairs: no chain of eight additions to wait on.
+        const float* v = row + bx * NOISE_BLOCK_SAMPLES;
+        const float sum = ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
         aboveLow[bx] += sum - NOISE_BLOCK_SAMPLES * low;
         belowHigh[bx] += NOISE_BLOCK_SAMPLES * high - sum;
     }
