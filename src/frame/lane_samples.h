@@ -155,19 +155,19 @@ void synthesizeLevelStoringWith(const SampleKernels& own, float* plane, int stri
                                 const StorePairs& storePairs) {
     if (width < 2 * V::COUNT) {
         RowsStoredBy<Sample> to{own, destination, stride, width, peak};
-        synthesizeLevelGivingRowsWith<V, Narrower...>(plane, stride, width, height, buffers, bank,
-                                                      RowsStoredBy<Sample>::store, &to);
+        synthesizeLevelGivingRowsWith<V, Narrower...>(plane, stride, width, height, 0, (height + 1) >> 1, buffers,
+                                                      bank, RowsStoredBy<Sample>::store, &to);
         return;
     }
     const SynthesisTaps<V> taps(bank);
-    synthesizeLevelRows<V>(plane, stride, width, height, buffers, taps, [&](int y, const SplitRow& bands) {
-        Sample* row = destination + static_cast<std::ptrdiff_t>(y) * stride;
-        synthesizeSplitBandsEmitting<V, false>(width, bands, taps,
-                                               [&](int x, typename V::Reg even, typename V::Reg odd)
-                                                   __attribute__((always_inline)) {
-                                                       storePairs(row + x, even, odd, width - x);
-                                                   });
-    });
+    synthesizeLevelRows<V>(plane, stride, width, height, 0, (height + 1) >> 1, buffers, taps,
+                           [&](int y, const SplitRow& bands) {
+                               Sample* row = destination + static_cast<std::ptrdiff_t>(y) * stride;
+                               synthesizeSplitBandsEmitting<V, false>(
+                                   width, bands, taps,
+                                   [&](int x, typename V::Reg even, typename V::Reg odd)
+                                       __attribute__((always_inline)) { storePairs(row + x, even, odd, width - x); });
+                           });
 }
 
 // Stores the first count (at least 1) of the SAMPLES samples that store(out)

@@ -38,14 +38,6 @@ struct SampleRowsAnalyzed {
     }
 };
 
-// Every inverse level but the last, whose rows then leave the plane.
-void reconstructAllButTheLastLevel(float* plane, int stride, int width, int height,
-                                   const DenoiseParameters& parameters, const WorkingSet& set) {
-    reconstructPlane(*parameters.kernels->wavelet, plane, stride, lowBandLength(width), lowBandLength(height),
-                     parameters.nsteps - 1, transformBuffers(set), set.lowWidths, set.highWidths, set.lowHeights,
-                     set.highHeights, parameters.bank);
-}
-
 template <class Sample>
 void denoiseSampleRows(const Sample* source, Sample* destination, int stride, int width, int height, int peak,
                        const DenoiseParameters& parameters, const WorkingSet& set) {
@@ -59,7 +51,7 @@ void denoiseSampleRows(const Sample* source, Sample* destination, int stride, in
     }
     decomposeAndShrink(set.block, stride, width, height, parameters, set,
                        SampleRowsAnalyzed<Sample>{source, stride, width, parameters});
-    reconstructAllButTheLastLevel(set.block, stride, width, height, parameters, set);
+    reconstructCoarserLevels(set.block, stride, width, height, parameters, set);
     synthesizeLevelStoring(samples, set.block, stride, width, height, transformBuffers(set), parameters.bank, peak,
                            destination);
 }
@@ -88,7 +80,7 @@ void denoiseFloatPlane(const float* source, float* plane, int stride, int width,
     // clamped as the last row pass writes them.
     decomposeAndShrink(plane, stride, width, height, parameters, set,
                        [&](int y, float*) { return source + static_cast<std::ptrdiff_t>(y) * stride; });
-    reconstructAllButTheLastLevel(plane, stride, width, height, parameters, set);
+    reconstructCoarserLevels(plane, stride, width, height, parameters, set);
     const WaveletKernels& wavelet = *parameters.kernels->wavelet;
     const TransformBuffers buffers = transformBuffers(set);
     wavelet.synthesizeColumns(plane, stride, width, height, buffers, parameters.bank);

@@ -30,14 +30,21 @@ int keptWidthAt(int level, int width, const DenoiseParameters& parameters) {
 
 }  // namespace
 
-void decomposeFromRows(RowSource source, void* context, float* plane, int stride, int width, int height,
-                       const DenoiseParameters& parameters, const WorkingSet& set, bool shrinking) {
+void analyzeFirstLevelSteps(RowSource source, void* context, float* plane, int stride, int width, int height,
+                            int firstStep, int endStep, const DenoiseParameters& parameters, const WorkingSet& set,
+                            bool shrinking) {
+    parameters.kernels->shrink->analyzeColumnsOfRows(source, context, plane, stride, width, height, firstStep, endStep,
+                                                     keptWidthAt(0, width, parameters),
+                                                     shrinking ? parameters.method : NO_SHRINKING,
+                                                     parameters.threshold, parameters.percent, transformBuffers(set),
+                                                     parameters.bank);
+}
+
+void decomposeCoarserLevels(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
+                            const WorkingSet& set, bool shrinking) {
     const WaveletKernels& wavelet = *parameters.kernels->wavelet;
     const ShrinkKernels& shrink = *parameters.kernels->shrink;
     const TransformBuffers buffers = transformBuffers(set);
-    shrink.analyzeColumnsOfRows(source, context, plane, stride, width, height, keptWidthAt(0, width, parameters),
-                                shrinking ? parameters.method : NO_SHRINKING, parameters.threshold,
-                                parameters.percent, buffers, parameters.bank);
     int w = lowBandLength(width);
     int h = lowBandLength(height);
     for (int level = 1; level < parameters.nsteps; ++level) {
@@ -53,13 +60,31 @@ void decomposeFromRows(RowSource source, void* context, float* plane, int stride
     }
 }
 
+void decomposeFromRows(RowSource source, void* context, float* plane, int stride, int width, int height,
+                       const DenoiseParameters& parameters, const WorkingSet& set, bool shrinking) {
+    analyzeFirstLevelSteps(source, context, plane, stride, width, height, 0, lowBandLength(height), parameters, set,
+                           shrinking);
+    decomposeCoarserLevels(plane, stride, width, height, parameters, set, shrinking);
+}
+
+void reconstructCoarserLevels(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
+                              const WorkingSet& set) {
+    reconstructPlane(*parameters.kernels->wavelet, plane, stride, lowBandLength(width), lowBandLength(height),
+                     parameters.nsteps - 1, transformBuffers(set), set.lowWidths, set.highWidths, set.lowHeights,
+                     set.highHeights, parameters.bank);
+}
+
+void synthesizeLastLevelSteps(float* plane, int stride, int width, int height, int firstStep, int endStep,
+                              const DenoiseParameters& parameters, const WorkingSet& set, RowSink sink,
+                              void* context) {
+    parameters.kernels->wavelet->synthesizeLevelGivingRows(plane, stride, width, height, firstStep, endStep,
+                                                           transformBuffers(set), parameters.bank, sink, context);
+}
+
 void reconstructGivingRows(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
                            const WorkingSet& set, RowSink sink, void* context) {
-    const WaveletKernels& wavelet = *parameters.kernels->wavelet;
-    const TransformBuffers buffers = transformBuffers(set);
-    reconstructPlane(wavelet, plane, stride, lowBandLength(width), lowBandLength(height), parameters.nsteps - 1,
-                     buffers, set.lowWidths, set.highWidths, set.lowHeights, set.highHeights, parameters.bank);
-    wavelet.synthesizeLevelGivingRows(plane, stride, width, height, buffers, parameters.bank, sink, context);
+    reconstructCoarserLevels(plane, stride, width, height, parameters, set);
+    synthesizeLastLevelSteps(plane, stride, width, height, 0, lowBandLength(height), parameters, set, sink, context);
 }
 
 }  // namespace hushlet

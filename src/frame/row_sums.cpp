@@ -8,9 +8,10 @@ void addRow(float* __restrict total, const float* __restrict row, int width) {
     }
 }
 
-void addRowAndDivide(float* __restrict total, const float* __restrict row, int width, float count) {
+void addRowAndDivide(const float* __restrict total, const float* __restrict row, int width, float count,
+                     float* __restrict quotient) {
     for (int x = 0; x < width; ++x) {
-        total[x] = (total[x] + row[x]) / count;
+        quotient[x] = (total[x] + row[x]) / count;
     }
 }
 

@@ -7,7 +7,7 @@ namespace hushlet {
 
 // total += row
 void addRow(float* total, const float* row, int width);
-// total = (total + row) / count
-void addRowAndDivide(float* total, const float* row, int width, float count);
+// quotient = (total + row) / count
+void addRowAndDivide(const float* total, const float* row, int width, float count, float* quotient);
 
 }  // namespace hushlet

@@ -4,6 +4,7 @@
 
 #include "float_clamp.h"
 #include "integer_load_store.h"
+#include "level_sizes.h"
 
 namespace hushlet {
 
@@ -40,8 +41,8 @@ template <class Sample>
 void synthesizeLevelStoringByLine(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
                                   const FilterBank& bank, int peak, Sample* destination) {
     RowsStored<Sample> to{destination, stride, width, peak};
-    PORTABLE_WAVELET_KERNELS.synthesizeLevelGivingRows(plane, stride, width, height, buffers, bank,
-                                                       RowsStored<Sample>::store, &to);
+    PORTABLE_WAVELET_KERNELS.synthesizeLevelGivingRows(plane, stride, width, height, 0, lowBandLength(height),
+                                                       buffers, bank, RowsStored<Sample>::store, &to);
 }
 
 }  // namespace

@@ -24,19 +24,32 @@ int alignedStride(int width) { return (width + ROW_ALIGNMENT_FLOATS - 1) / ROW_A
 
 std::size_t floatsOf(int rows, int stride) { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(stride); }
 
+// The offsets are denoised this many at a time, in the order of the sum, their
+// planes taking turns step by step (takeTurns); the offsets of a turn belong to
+// at most two column offsets.
+constexpr int PLANES_IN_TURN = 4;
+
+// With every offset in one turn the running sum needs only the rows in flight
+// between the turn's first and last plane (at most five with 2 x 2 shifts).
+constexpr int SUM_RING_ROWS = 8;
+
+int offsetCount(const FilterSettings& settings) { return settings.shifts * settings.shifts; }
+
 struct ShiftedWorkingSet {
-    WorkingSet lines;            // the line buffers and level tables; no block
-    float* sourceRow = nullptr;  // one source row behind its mirrored columns
-    float* analyzedRows = nullptr;  // the first row pass of every source row; with more than one shift
-    float* shifted = nullptr;       // the shifted plane being denoised
-    float* sum = nullptr;           // the running sum; with more than one shift
+    WorkingSet lines;               // the line buffers, level tables and the first column offset's ring; no block
+    float* secondRing = nullptr;    // the second column offset's ring of analysed rows
+    float* sourceRow = nullptr;     // one source row behind its mirrored columns; then the last quotient
+    float* shifted = nullptr;       // the shifted planes of a turn, planeFloats apart
+    std::size_t planeFloats = 0;
+    float* sum = nullptr;           // the running sum, whole or a ring; with more than one shift
+    int sumRows = 0;
     ThresholdScratch threshold;     // with the automatic threshold
 };
 
 void releaseShiftedWorkingSet(ShiftedWorkingSet& set) {
     releaseWorkingSet(set.lines);
+    releaseFloats(set.secondRing);
     releaseFloats(set.sourceRow);
-    releaseFloats(set.analyzedRows);
     releaseFloats(set.shifted);
     releaseFloats(set.sum);
     releaseThresholdScratch(set.threshold);
@@ -58,15 +71,18 @@ const char* allocateShiftedWorkingSet(const FilterSettings& settings, const Fram
     if (const char* message = allocateWorkingSet(sizes, set.lines)) {
         return message;
     }
+    const int planes = std::min(offsetCount(settings), PLANES_IN_TURN);
     set.sourceRow = allocateFloats(sizes.lineFloats);
-    set.shifted = allocateFloats(floatsOf(height + extra, alignedStride(width + extra)));
+    set.planeFloats = floatsOf(height + extra, alignedStride(width + extra));
+    set.shifted = allocateFloats(set.planeFloats * static_cast<std::size_t>(planes));
     if (!set.sourceRow || !set.shifted) {
-        return "malloc failure (shifted plane)";
+        return "malloc failure (shifted planes)";
     }
     if (settings.shifts > 1) {
-        set.analyzedRows = allocateFloats(floatsOf(height, alignedStride(width + extra)));
-        set.sum = allocateFloats(floatsOf(height, alignedStride(width)));
-        if (!set.analyzedRows || !set.sum) {
+        set.secondRing = allocateFloats(floatsOf(ROW_RING_ROWS, sizes.ringStride));
+        set.sumRows = offsetCount(settings) <= PLANES_IN_TURN ? std::min(SUM_RING_ROWS, height) : height;
+        set.sum = allocateFloats(floatsOf(set.sumRows, alignedStride(width)));
+        if (!set.secondRing || !set.sum) {
             return "malloc failure (shifted rows/sum)";
         }
     }
@@ -117,6 +133,8 @@ struct ShiftSink {
     const PlaneDestination<Sample>* to;
     float* sum;
     int sumStride;
+    int sumRows;  // the sum's rows are a ring of this many
+    float* quotient;  // a row for the last offset's quotient
     int dx;
     int dy;
     bool first;
@@ -135,14 +153,13 @@ struct ShiftSink {
             sink.to->storeRow(r, own);
             return;
         }
-        float* total = sink.sum + static_cast<std::ptrdiff_t>(r) * sink.sumStride;
+        float* total = sink.sum + static_cast<std::ptrdiff_t>(r % sink.sumRows) * sink.sumStride;
         if (sink.first) {
             std::copy_n(own, width, total);
-            return;
-        }
-        if (sink.last) {
-            addRowAndDivide(total, own, width, sink.count);
-            sink.to->storeRow(r, total);
+        } else if (sink.last) {
+            // The total is not needed again, so it is not written back.
+            addRowAndDivide(total, own, width, sink.count, sink.quotient);
+            sink.to->storeRow(r, sink.quotient);
         } else {
             addRow(total, own, width);
         }
@@ -166,7 +183,7 @@ float chooseFromDecomposition(const float* plane, int stride, int width, int hei
 }
 
 // Natural row y of the plane shifted down by dy rows, mirrored at its top edge,
-// from the rows that the first row offset had analysed and kept.
+// from the rows that its column offset analyses.
 template <class Analyzed>
 struct MirroredRows {
     Analyzed* analyzed;
@@ -175,9 +192,49 @@ struct MirroredRows {
 
     static const float* row(void* context, int y) {
         const auto& self = *static_cast<const MirroredRows*>(context);
-        return self.analyzed->slot(mirroredIndex(y - self.dy, self.height));
+        const int r = y - self.dy;  // below the plane's height
+        return Analyzed::row(self.analyzed, r >= 0 ? r : mirroredIndex(r, self.height));
     }
 };
+
+// One offset of a turn: its plane and where it stands in the turn.
+struct TurnPlane {
+    int dx;
+    int dy;
+    int height;
+    float* plane;
+    int rows;   // which column offset's analysed rows it reads: 0, the turn's first, or 1
+    int delay;  // the turns it lets pass before its first step
+};
+
+// Runs step(j, s) for every column or row step s of the planes j of a turn from
+// first to end - 1, one step of each plane in turn, each plane starting after its
+// delay. Row r of a plane comes from its step (r + dy) / 2; the delays (see
+// delayOf) make it come no earlier than from the planes before it, so that each
+// row of the running sum is taken up by every plane in order and while it is in
+// cache. The planes of one column offset have the same delay and their dy one
+// apart, so they ask for analysed rows at most ROW_SOURCE_REACH + PLANES_IN_TURN
+// - 1 apart, within their ring.
+template <class Step>
+void takeTurns(const TurnPlane* planes, int first, int end, const Step& step) {
+    static_assert(ROW_SOURCE_REACH + PLANES_IN_TURN - 1 <= ROW_RING_ROWS);
+    int turns = 0;
+    for (int j = first; j < end; ++j) {
+        turns = std::max(turns, planes[j].delay + lowBandLength(planes[j].height));
+    }
+    for (int t = 0; t < turns; ++t) {
+        for (int j = first; j < end; ++j) {
+            const int s = t - planes[j].delay;
+            if (s >= 0 && s < lowBandLength(planes[j].height)) {
+                step(j, s);
+            }
+        }
+    }
+}
+
+// The delay of a plane after one of delay previous at previousDy: enough that
+// its rows, from step (r + dy) / 2, come no earlier than the previous plane's.
+int delayOf(int previous, int previousDy, int dy) { return previous + std::max(0, (previousDy - dy + 1) / 2); }
 
 template <class Sample>
 void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& to, int height,
@@ -187,6 +244,7 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
     DenoiseParameters parameters = denoiseParameters(filter);
     const TransformBuffers buffers = transformBuffers(set.lines);
     const int shifts = settings.shifts;
+    const int offsets = offsetCount(settings);
     const int width = to.width;
     // Rows as close as the plane's own width allows, so that a smaller plane's
     // passes touch no more memory than they need.
@@ -198,51 +256,79 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
     if (countClipped) {
         startNoiseBlocks(width, height, set.threshold.noise);
     }
-    for (int dx = 0; dx < shifts; ++dx) {
-        const int shiftedWidth = width + dx;
-        // Source row y behind its dx mirrored columns.
-        const auto takeRow = [&](int y, float*) {
+    // Source row y behind its dx mirrored columns.
+    const auto rowsOf = [&](int dx, bool counting) {
+        return [&, dx, counting](int y, float*) {
             float* row = set.sourceRow;
             loadRow(*to.samples, source + static_cast<std::ptrdiff_t>(y) * to.stride, width, row + dx);
             for (int k = 1; k <= dx; ++k) {
                 row[dx - k] = row[dx + mirroredIndex(-k, width)];
             }
-            if (countClipped && dx == 0) {
+            if (counting) {
                 countClippedSamples(row, width, height, y, low, high, set.threshold.noise);
             }
             return static_cast<const float*>(row);
         };
-        // The first row offset's column pass has the rows analysed as it asks for
-        // them: into a ring with one row offset, else all kept for the others.
-        const bool kept = shifts > 1;
-        RowsAnalyzedOnDemand<decltype(takeRow)> analyzed{takeRow,
-                                                         parameters,
-                                                         buffers,
-                                                         kept ? set.analyzedRows : set.lines.ring,
-                                                         kept ? stride : set.lines.ringStride,
-                                                         kept ? height : ROW_RING_ROWS,
-                                                         shiftedWidth};
-        for (int dy = 0; dy < shifts; ++dy) {
-            const int shiftedHeight = height + dy;
-            MirroredRows<decltype(analyzed)> mirrored{&analyzed, dy, height};
-            const RowSource rows = dy == 0 ? analyzed.row : mirrored.row;
-            void* context = dy == 0 ? static_cast<void*>(&analyzed) : static_cast<void*>(&mirrored);
-            const bool first = dx == 0 && dy == 0;
-            if (first && settings.automaticThreshold) {
-                decomposeFromRows(rows, context, set.shifted, stride, shiftedWidth, shiftedHeight, parameters,
-                                  set.lines, false);
-                parameters.threshold =
-                    chooseFromDecomposition(set.shifted, stride, width, height, filter, set, threshold8, noise8);
-                shrinkPlane(set.shifted, stride, shiftedWidth, shiftedHeight, parameters);
-            } else {
-                decomposeFromRows(rows, context, set.shifted, stride, shiftedWidth, shiftedHeight, parameters,
-                                  set.lines, true);
-            }
-            ShiftSink<Sample> sink{&to,   set.sum, alignedStride(width), dx, dy, first, dx == shifts - 1 && dy == shifts - 1,
-                                   static_cast<float>(shifts * shifts)};
-            reconstructGivingRows(set.shifted, stride, shiftedWidth, shiftedHeight, parameters, set.lines,
-                                  ShiftSink<Sample>::takeRow, &sink);
+    };
+    using TakeRow = decltype(rowsOf(0, false));
+    using Analyzed = RowsAnalyzedOnDemand<TakeRow>;
+    float* const rings[2] = {set.lines.ring, set.secondRing};
+    for (int first = 0; first < offsets; first += PLANES_IN_TURN) {
+        const int planes = std::min(PLANES_IN_TURN, offsets - first);
+        const int firstDx = first / shifts;
+        TurnPlane turn[PLANES_IN_TURN];
+        for (int j = 0; j < planes; ++j) {
+            const int dx = (first + j) / shifts;
+            const int dy = (first + j) % shifts;
+            turn[j] = {dx,
+                       dy,
+                       height + dy,
+                       set.shifted + static_cast<std::size_t>(j) * set.planeFloats,
+                       dx - firstDx,
+                       j == 0 ? 0 : delayOf(turn[j - 1].delay, turn[j - 1].dy, dy)};
         }
+        // The first column steps of planes first .. end - 1 over fresh analysed rows.
+        const auto analyzeFirstLevels = [&](int from, int end, bool counting, bool shrinking) {
+            const TakeRow takes[2] = {rowsOf(firstDx, counting), rowsOf(firstDx + 1, false)};
+            Analyzed analyzed[2] = {
+                {takes[0], parameters, buffers, rings[0], set.lines.ringStride, ROW_RING_ROWS, width + firstDx},
+                {takes[1], parameters, buffers, rings[1], set.lines.ringStride, ROW_RING_ROWS, width + firstDx + 1}};
+            MirroredRows<Analyzed> rows[PLANES_IN_TURN];
+            for (int j = from; j < end; ++j) {
+                rows[j] = {&analyzed[turn[j].rows], turn[j].dy, height};
+            }
+            takeTurns(turn, from, end, [&](int j, int s) {
+                analyzeFirstLevelSteps(MirroredRows<Analyzed>::row, &rows[j], turn[j].plane, stride, width + turn[j].dx,
+                                       turn[j].height, s, s + 1, parameters, set.lines, shrinking);
+            });
+            for (int j = from; j < end; ++j) {
+                decomposeCoarserLevels(turn[j].plane, stride, width + turn[j].dx, turn[j].height, parameters,
+                                       set.lines, shrinking);
+            }
+        };
+        if (first == 0 && settings.automaticThreshold) {
+            // The threshold is chosen from the unshifted plane's decomposition,
+            // before the other planes of its turn need it.
+            analyzeFirstLevels(0, 1, countClipped, false);
+            parameters.threshold =
+                chooseFromDecomposition(turn[0].plane, stride, width, height, filter, set, threshold8, noise8);
+            shrinkPlane(turn[0].plane, stride, width, height, parameters);
+            analyzeFirstLevels(1, planes, false, true);
+        } else {
+            analyzeFirstLevels(0, planes, false, true);
+        }
+        ShiftSink<Sample> sinks[PLANES_IN_TURN];
+        for (int j = 0; j < planes; ++j) {
+            sinks[j] = {&to,           set.sum,         alignedStride(width),  set.sumRows,
+                        set.sourceRow, turn[j].dx,      turn[j].dy,            first + j == 0,
+                        first + j == offsets - 1,       static_cast<float>(offsets)};
+            reconstructCoarserLevels(turn[j].plane, stride, width + turn[j].dx, turn[j].height, parameters,
+                                     set.lines);
+        }
+        takeTurns(turn, 0, planes, [&](int j, int s) {
+            synthesizeLastLevelSteps(turn[j].plane, stride, width + turn[j].dx, turn[j].height, s, s + 1, parameters,
+                                     set.lines, ShiftSink<Sample>::takeRow, &sinks[j]);
+        });
     }
 }
 

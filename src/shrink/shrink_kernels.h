@@ -20,10 +20,13 @@ struct ShrinkKernels {
     // The same for rows that come from elsewhere, already analysed along
     // themselves: the bands go into the plane (low rows on top), which the rows
     // need not be in, so no plane is read for them; with method NO_SHRINKING
-    // nothing is shrunk. The rows are asked for in steps (RowSource).
+    // nothing is shrunk. The rows are asked for in steps (RowSource): step s
+    // finishes low row s and high row s. A call runs steps firstStep .. endStep -
+    // 1, and a plane's steps are run in order from 0 up to (height + 1) / 2, each
+    // once, so that several planes can take turns on the rows of one source.
     void (*analyzeColumnsOfRows)(RowSource source, void* context, float* plane, int stride, int width, int height,
-                                 int keptWidth, int method, float threshold, float percent,
-                                 const TransformBuffers& buffers, const FilterBank& bank);
+                                 int firstStep, int endStep, int keptWidth, int method, float threshold,
+                                 float percent, const TransformBuffers& buffers, const FilterBank& bank);
 };
 
 // The method of analyzeColumnsOfRows that finishes nothing.

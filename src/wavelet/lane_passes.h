@@ -655,12 +655,13 @@ struct TileSynthesis {
 // gets each natural row y so, mirrored, to synthesise along itself; so the plane
 // is only read, from top to bottom. The column sums go only into the row sums,
 // which start from zero or are rounded to integers, so they need not (startSum).
+// Runs steps firstStep .. endStep - 1 (step m gives rows 2m and 2m + 1); each
+// step reads only the plane, so steps may be run in separate calls.
 template <class V, class EmitRow>
-void synthesizeLevelRows(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                         const SynthesisTaps<V>& taps, const EmitRow& emitRow) {
+void synthesizeLevelRows(float* plane, int stride, int width, int height, int firstStep, int endStep,
+                         const TransformBuffers& buffers, const SynthesisTaps<V>& taps, const EmitRow& emitRow) {
     const Tile<V> rows{plane, stride, 0};
     TileSynthesis<V, false> pair{rows, height, taps, {}};
-    const int lowSize = (height + 1) >> 1;
     const int highSize = height >> 1;
     const int lowWidth = (width + 1) >> 1;
     const SplitRow evenRow(buffers.tempOut, width);
@@ -681,7 +682,7 @@ void synthesizeLevelRows(float* plane, int stride, int width, int height, const 
             }
         });
     };
-    for (int m = 0; m < lowSize; ++m) {
+    for (int m = firstStep; m < endStep; ++m) {
         pair.prepare(m);
         columns(m, 0, lowWidth, evenRow.first, oddRow.first);
         columns(m, lowWidth, width >> 1, evenRow.second, oddRow.second);
@@ -696,19 +697,22 @@ void synthesizeLevelRows(float* plane, int stride, int width, int height, const 
 
 // The same, each row synthesised into tempIn and given to sink.
 template <class V, class... Narrower>
-void synthesizeLevelGivingRowsWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                                   const FilterBank& bank, RowSink sink, void* context) {
+void synthesizeLevelGivingRowsWith(float* plane, int stride, int width, int height, int firstStep, int endStep,
+                                   const TransformBuffers& buffers, const FilterBank& bank, RowSink sink,
+                                   void* context) {
     if constexpr (sizeof...(Narrower) > 0) {
         if (width < 2 * V::COUNT) {
-            synthesizeLevelGivingRowsWith<Narrower...>(plane, stride, width, height, buffers, bank, sink, context);
+            synthesizeLevelGivingRowsWith<Narrower...>(plane, stride, width, height, firstStep, endStep, buffers,
+                                                       bank, sink, context);
             return;
         }
     }
     const SynthesisTaps<V> taps(bank);
-    synthesizeLevelRows<V>(plane, stride, width, height, buffers, taps, [&](int y, const SplitRow& bands) {
-        synthesizeSplitBands<V>(buffers.tempIn, width, bands, taps);
-        sink(context, y, buffers.tempIn);
-    });
+    synthesizeLevelRows<V>(plane, stride, width, height, firstStep, endStep, buffers, taps,
+                           [&](int y, const SplitRow& bands) {
+                               synthesizeSplitBands<V>(buffers.tempIn, width, bands, taps);
+                               sink(context, y, buffers.tempIn);
+                           });
 }
 
 // Tiles of whole V vectors from column x on while a vector fits; returns the
@@ -810,17 +814,18 @@ struct ColumnStepLanes {
 // however tall the region: the low coefficients of the first keptWidth columns
 // are finished by the rule of KeptRules, every other coefficient by that of
 // Rules (a forLanes<V>() of each gives the rule for lanes V), over lanes of each
-// type in turn, widest first (the last type should be one lane wide).
+// type in turn, widest first (the last type should be one lane wide). Runs steps
+// firstStep .. endStep - 1; each step keeps nothing for the next.
 template <class KeptRules, class Rules, class... Lanes>
 void analyzeColumnsOfRowsFinishing(RowSource source, void* context, float* plane, int stride, int width, int height,
-                                   int keptWidth, const FilterBank& bank, const KeptRules& keptRules,
-                                   const Rules& rules) {
+                                   int firstStep, int endStep, int keptWidth, const FilterBank& bank,
+                                   const KeptRules& keptRules, const Rules& rules) {
     const std::tuple<ColumnStepLanes<Lanes, KeptRules, Rules>...> lanes{
         ColumnStepLanes<Lanes, KeptRules, Rules>(bank, keptRules, rules)...};
     const int lowSize = (height + 1) >> 1;
     const int highSize = height >> 1;
     const float* rows[9];
-    for (int s = 0; s < lowSize; ++s) {
+    for (int s = firstStep; s < endStep; ++s) {
         for (int k = -4; k <= 4; ++k) {
             rows[k + 4] = source(context, mirrorPosition(2 * s + k, height, false, false));
         }

@@ -88,13 +88,18 @@ void synthesizeRowByLine(const float* in, float* out, int n, const TransformBuff
     storeRow(buffers.tempOut, out, 0, 0, n);
 }
 
-void synthesizeLevelGivingRowsByLine(float* plane, int stride, int width, int height,
+// The column pass over the whole plane with the first step, then each step's
+// rows in place.
+void synthesizeLevelGivingRowsByLine(float* plane, int stride, int width, int height, int firstStep, int endStep,
                                      const TransformBuffers& buffers, const FilterBank& bank, RowSink sink,
                                      void* context) {
-    synthesizeColumnsByLine(plane, stride, width, height, buffers, bank);
-    synthesizeRowsByLine(plane, stride, width, height, buffers, bank);
-    for (int y = 0; y < height; ++y) {
-        sink(context, y, rowAt(plane, stride, y));
+    if (firstStep == 0 && endStep > 0) {
+        synthesizeColumnsByLine(plane, stride, width, height, buffers, bank);
+    }
+    for (int y = 2 * firstStep; y < 2 * endStep && y < height; ++y) {
+        float* row = rowAt(plane, stride, y);
+        synthesizeRowByLine(row, row, width, buffers, bank);
+        sink(context, y, row);
     }
 }
 

@@ -42,9 +42,13 @@ inline constexpr int ROW_SOURCE_REACH = 9;
 
 // The last inverse level, columns then rows, of a plane whose rows then leave it:
 // each finished row goes to sink instead of back into the plane, whose contents
-// are used up.
-using LevelGivingRows = void (*)(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                                 const FilterBank& bank, RowSink sink, void* context);
+// are used up. Step m gives natural rows 2m and 2m + 1 (those below height); a
+// call runs steps firstStep .. endStep - 1, and a plane's steps are run in order
+// from 0 up to (height + 1) / 2, each once, so that the levels of several planes
+// can take turns and give their rows in step with each other.
+using LevelGivingRows = void (*)(float* plane, int stride, int width, int height, int firstStep, int endStep,
+                                 const TransformBuffers& buffers, const FilterBank& bank, RowSink sink,
+                                 void* context);
 
 struct WaveletKernels {
     PlanePass analyzeRows;

@@ -134,6 +134,15 @@ struct ExactLineBuffers {
     std::vector<float> temp2;
 };
 
+// Runs call(first, end) over steps 0 .. steps - 1 in ranges of growing length
+// (1, 2, 3, ...), as planes that take turns with others run their steps.
+template <class Call>
+void inStepRanges(int steps, const Call& call) {
+    for (int first = 0, length = 1; first < steps; first += length, ++length) {
+        call(first, first + length < steps ? first + length : steps);
+    }
+}
+
 // Samples of either sign with exact zeros of both signs among them, so that the
 // synthesis' start from +0 is exercised.
 inline float randomCoefficient(std::mt19937& random) {

@@ -140,7 +140,7 @@ struct RingOfRows {
 
 // The column analysis of rows from elsewhere, into a plane, for each rule and
 // without one: the same as the portable one, which copies the rows in and runs
-// its column pass.
+// its column pass; the checked one runs its steps over several calls.
 TEST_P(ShrinkRules, ColumnAnalysisOfRowsFromElsewhereMatches) {
     for (const int width : WIDTHS) {
         for (const int height : {width + 3, width + 4}) {
@@ -155,12 +155,15 @@ TEST_P(ShrinkRules, ColumnAnalysisOfRowsFromElsewhereMatches) {
                     RingOfRows checkedRows(input, width);
                     ExactLineBuffers portableLines(height);
                     ExactLineBuffers checkedLines(height);
+                    const int steps = (height + 1) >> 1;
                     portable().shrink->analyzeColumnsOfRows(RingOfRows::row, &portableRows, expected.data(), stride,
-                                                            width, height, keptWidth, method, 4.0f, 85.0f,
+                                                            width, height, 0, steps, keptWidth, method, 4.0f, 85.0f,
                                                             portableLines.view(), FILTER_BANK_TAPS);
-                    checked().shrink->analyzeColumnsOfRows(RingOfRows::row, &checkedRows, actual.data(), stride, width,
-                                                           height, keptWidth, method, 4.0f, 85.0f,
-                                                           checkedLines.view(), FILTER_BANK_TAPS);
+                    inStepRanges(steps, [&](int first, int end) {
+                        checked().shrink->analyzeColumnsOfRows(RingOfRows::row, &checkedRows, actual.data(), stride,
+                                                               width, height, first, end, keptWidth, method, 4.0f,
+                                                               85.0f, checkedLines.view(), FILTER_BANK_TAPS);
+                    });
                     ASSERT_TRUE(sameBits(expected, actual))
                         << "method " << method << ", " << width << "x" << height << ", kept width " << keptWidth;
                 }

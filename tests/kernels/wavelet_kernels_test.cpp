@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -130,6 +132,51 @@ TEST_P(WaveletPasses, WholeLevelsMatchThePortableLevels) {
                                  checkedLines.view(), lowWidths, highWidths, lowHeights, highHeights, FILTER_BANK_TAPS);
             }
             ASSERT_TRUE(sameBits(expected, actual)) << width << "x" << height << (forward ? " forward" : " inverse");
+        }
+    }
+}
+
+// The rows a plane's last inverse level gives away, in the order given.
+struct GivenRows {
+    int width;
+    std::vector<int> order;
+    std::vector<float> samples;
+
+    static void take(void* context, int y, const float* row) {
+        auto& self = *static_cast<GivenRows*>(context);
+        self.order.push_back(y);
+        self.samples.insert(self.samples.end(), row, row + self.width);
+    }
+};
+
+// The last inverse level that gives its rows away: every row once, in order,
+// the same as the portable whole level, when its steps run over several calls
+// (the portable one's too).
+TEST_P(WaveletPasses, LastLevelGivesThePortableRowsInStepsOverSeveralCalls) {
+    const std::pair<int, int> sizes[] = {{300, 9}, {133, 70}, {9, 140}, {12, 13}, {5, 5}, {6, 8}};
+    for (const auto& [width, height] : sizes) {
+        GuardedPlane<float> input(width, height, width + 9);
+        input.fill([&] { return randomCoefficient(random); });
+        const int steps = (height + 1) >> 1;
+        GivenRows expected{width, {}, {}};
+        GuardedPlane<float> whole = input;
+        ExactLineBuffers lines(std::max(width, height));
+        portable().wavelet->synthesizeLevelGivingRows(whole.data(), whole.stride, width, height, 0, steps,
+                                                      lines.view(), FILTER_BANK_TAPS, GivenRows::take, &expected);
+        std::vector<int> natural(static_cast<std::size_t>(height));
+        std::iota(natural.begin(), natural.end(), 0);
+        ASSERT_EQ(expected.order, natural) << width << "x" << height;
+        for (const Kernels* kernels : {&portable(), &checked()}) {
+            GivenRows actual{width, {}, {}};
+            GuardedPlane<float> plane = input;
+            inStepRanges(steps, [&](int first, int end) {
+                kernels->wavelet->synthesizeLevelGivingRows(plane.data(), plane.stride, width, height, first, end,
+                                                            lines.view(), FILTER_BANK_TAPS, GivenRows::take, &actual);
+            });
+            ASSERT_EQ(actual.order, natural) << width << "x" << height << " " << simdLevelName(kernels->level);
+            ASSERT_EQ(0, std::memcmp(actual.samples.data(), expected.samples.data(),
+                                     sizeof(float) * expected.samples.size()))
+                << width << "x" << height << " " << simdLevelName(kernels->level);
         }
     }
 }
