@@ -287,7 +287,13 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
                        dx - firstDx,
                        j == 0 ? 0 : delayOf(turn[j - 1].delay, turn[j - 1].dy, dy)};
         }
-        // The first column steps of planes first .. end - 1 over fresh analysed rows.
+        const auto reconstructInnerLevels = [&](int j) {
+            reconstructCoarserLevels(turn[j].plane, stride, width + turn[j].dx, turn[j].height, parameters,
+                                     set.lines);
+        };
+        // The first column steps of planes from .. end - 1 over fresh analysed
+        // rows, then each plane's coarser levels; shrunk as they go, the inverse
+        // of those follows at once, while the plane's low band is in cache.
         const auto analyzeFirstLevels = [&](int from, int end, bool counting, bool shrinking) {
             const TakeRow takes[2] = {rowsOf(firstDx, counting), rowsOf(firstDx + 1, false)};
             Analyzed analyzed[2] = {
@@ -304,6 +310,9 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
             for (int j = from; j < end; ++j) {
                 decomposeCoarserLevels(turn[j].plane, stride, width + turn[j].dx, turn[j].height, parameters,
                                        set.lines, shrinking);
+                if (shrinking) {
+                    reconstructInnerLevels(j);
+                }
             }
         };
         if (first == 0 && settings.automaticThreshold) {
@@ -313,6 +322,7 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
             parameters.threshold =
                 chooseFromDecomposition(turn[0].plane, stride, width, height, filter, set, threshold8, noise8);
             shrinkPlane(turn[0].plane, stride, width, height, parameters);
+            reconstructInnerLevels(0);
             analyzeFirstLevels(1, planes, false, true);
         } else {
             analyzeFirstLevels(0, planes, false, true);
@@ -322,8 +332,6 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
             sinks[j] = {&to,           set.sum,         alignedStride(width),  set.sumRows,
                         set.sourceRow, turn[j].dx,      turn[j].dy,            first + j == 0,
                         first + j == offsets - 1,       static_cast<float>(offsets)};
-            reconstructCoarserLevels(turn[j].plane, stride, width + turn[j].dx, turn[j].height, parameters,
-                                     set.lines);
         }
         takeTurns(turn, 0, planes, [&](int j, int s) {
             synthesizeLastLevelSteps(turn[j].plane, stride, width + turn[j].dx, turn[j].height, s, s + 1, parameters,
