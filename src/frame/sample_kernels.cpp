@@ -4,6 +4,7 @@
 
 #include "float_clamp.h"
 #include "integer_load_store.h"
+#include "lane_row_sums.h"
 #include "level_sizes.h"
 
 namespace hushlet {
@@ -59,6 +60,8 @@ const SampleKernels PORTABLE_SAMPLE_KERNELS = {static_cast<Load8>(loadPlane), st
                                                synthesizeLevelStoringByLine<std::uint8_t>,
                                                synthesizeLevelStoringByLine<std::uint16_t>,
                                                clampPlane,
-                                               synthesizeRowsClampingByLine};
+                                               synthesizeRowsClampingByLine,
+                                               addRowTo,
+                                               addRowAndDivideInto};
 
 }  // namespace hushlet

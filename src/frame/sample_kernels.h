@@ -1,6 +1,7 @@
 // The pipelines' sample edges as a table that each instruction set fills: the
 // integer load and store and the float clamp, alone or with the first or last row
-// pass. Every table gives the same results bit for bit.
+// pass, and the shifted average's running sum. Every table gives the same results
+// bit for bit.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,10 @@ struct SampleKernels {
     // of the same level's wavelet table, each sample then clamped as by clamp.
     void (*synthesizeRowsClamping)(float* plane, int stride, int width, int height, float low, float high,
                                    const TransformBuffers& buffers, const FilterBank& bank);
+    // The shifted average's running sum: total += row, and quotient = (total +
+    // row) / count for its last offset.
+    void (*addRow)(float* total, const float* row, int width);
+    void (*addRowAndDivide)(const float* total, const float* row, int width, float count, float* quotient);
 };
 
 extern const SampleKernels PORTABLE_SAMPLE_KERNELS;

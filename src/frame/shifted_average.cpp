@@ -8,7 +8,6 @@
 #include "allocation.h"
 #include "automatic_threshold.h"
 #include "plane_stages.h"
-#include "row_sums.h"
 #include "sample_kernels.h"
 #include "threshold_choice.h"
 #include "working_set.h"
@@ -158,10 +157,10 @@ struct ShiftSink {
             std::copy_n(own, width, total);
         } else if (sink.last) {
             // The total is not needed again, so it is not written back.
-            addRowAndDivide(total, own, width, sink.count, sink.quotient);
+            sink.to->samples->addRowAndDivide(total, own, width, sink.count, sink.quotient);
             sink.to->storeRow(r, sink.quotient);
         } else {
-            addRow(total, own, width);
+            sink.to->samples->addRow(total, own, width);
         }
     }
 };

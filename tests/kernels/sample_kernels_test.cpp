@@ -160,6 +160,25 @@ TEST_P(SampleLoadStore, ClampMatchesThePortableClamp) {
 }
 
 // The float pipeline's last row pass with its clamp, on rows in the level's own order.
+// The running sum's steps, on every width the lanes and their leftovers meet.
+TEST_P(SampleLoadStore, RunningSumStepsMatchThePortableSteps) {
+    for (const int width : WIDTHS) {
+        GuardedPlane<float> row(width, 1, width);
+        row.fill([&] { return randomStoredValue(random, 1); });
+        GuardedPlane<float> expected(width, 1, width);
+        expected.fill([&] { return randomStoredValue(random, 1); });
+        GuardedPlane<float> actual = expected;
+        portable().samples->addRow(expected.data(), row.data(), width);
+        checked().samples->addRow(actual.data(), row.data(), width);
+        ASSERT_TRUE(sameBits(expected, actual)) << "addRow, width " << width;
+        GuardedPlane<float> expectedQuotient(width, 1, width);
+        GuardedPlane<float> actualQuotient = expectedQuotient;
+        portable().samples->addRowAndDivide(expected.data(), row.data(), width, 9.0f, expectedQuotient.data());
+        checked().samples->addRowAndDivide(actual.data(), row.data(), width, 9.0f, actualQuotient.data());
+        ASSERT_TRUE(sameBits(expectedQuotient, actualQuotient)) << "addRowAndDivide, width " << width;
+    }
+}
+
 TEST_P(SampleLoadStore, ClampingRowSynthesisMatchesSynthesisThenClamp) {
     for (const int width : WIDTHS) {
         const int height = 9;

@@ -7,6 +7,7 @@
 #include "arm/arm_sample_kernels.h"
 #include "arm/neon_lanes.h"
 #include "lane_passes.h"
+#include "lane_row_sums.h"
 #include "lane_samples.h"
 #include "scalar_lanes.h"
 
@@ -123,6 +124,8 @@ constinit const SampleKernels NEON_SAMPLE_KERNELS = {load8,
                                                      synthesizeLevelInto<std::uint8_t>,
                                                      synthesizeLevelInto<std::uint16_t>,
                                                      clamp,
-                                                     synthesizeRowsClamping};
+                                                     synthesizeRowsClamping,
+                                                     addRowTo,
+                                                     addRowAndDivideInto};
 
 }  // namespace hushlet

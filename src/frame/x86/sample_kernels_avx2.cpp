@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "lane_passes.h"
+#include "lane_row_sums.h"
 #include "lane_samples.h"
 #include "scalar_lanes.h"
 #include "x86/avx2_lanes.h"
@@ -133,6 +134,8 @@ constinit const SampleKernels AVX2_SAMPLE_KERNELS = {load8,
                                                      synthesizeLevelInto<std::uint8_t>,
                                                      synthesizeLevelInto<std::uint16_t>,
                                                      clamp,
-                                                     synthesizeRowsClamping};
+                                                     synthesizeRowsClamping,
+                                                     addRowTo,
+                                                     addRowAndDivideInto};
 
 }  // namespace hushlet
