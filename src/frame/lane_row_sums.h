@@ -7,6 +7,8 @@
 // set is linked into another.
 #pragma once
 
+#include <bit>
+
 namespace hushlet {
 namespace {
 
@@ -17,11 +19,20 @@ void addRowTo(float* __restrict total, const float* __restrict row, int width) {
     }
 }
 
-// quotient = (total + row) / count
-void addRowAndDivideInto(const float* __restrict total, const float* __restrict row, int width, float count,
+// quotient = (total + row) / count. Dividing by a power of two is multiplying by
+// its reciprocal, which is exact, so both give the same correctly rounded result.
+void addRowAndDivideInto(const float* __restrict total, const float* __restrict row, int width, int count,
                          float* __restrict quotient) {
+    if (std::has_single_bit(static_cast<unsigned>(count))) {
+        const float reciprocal = 1.0f / static_cast<float>(count);
+        for (int x = 0; x < width; ++x) {
+            quotient[x] = (total[x] + row[x]) * reciprocal;
+        }
+        return;
+    }
+    const float divisor = static_cast<float>(count);
     for (int x = 0; x < width; ++x) {
-        quotient[x] = (total[x] + row[x]) / count;
+        quotient[x] = (total[x] + row[x]) / divisor;
     }
 }
 

@@ -38,9 +38,9 @@ struct SampleKernels {
     void (*synthesizeRowsClamping)(float* plane, int stride, int width, int height, float low, float high,
                                    const TransformBuffers& buffers, const FilterBank& bank);
     // The shifted average's running sum: total += row, and quotient = (total +
-    // row) / count for its last offset.
+    // row) / count (of offsets, at least 1) for its last offset.
     void (*addRow)(float* total, const float* row, int width);
-    void (*addRowAndDivide)(const float* total, const float* row, int width, float count, float* quotient);
+    void (*addRowAndDivide)(const float* total, const float* row, int width, int count, float* quotient);
 };
 
 extern const SampleKernels PORTABLE_SAMPLE_KERNELS;

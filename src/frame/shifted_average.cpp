@@ -138,7 +138,7 @@ struct ShiftSink {
     int dy;
     bool first;
     bool last;
-    float count;  // of offsets
+    int count;  // of offsets
 
     static void takeRow(void* context, int y, const float* row) {
         const auto& sink = *static_cast<const ShiftSink*>(context);
@@ -330,7 +330,7 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
         for (int j = 0; j < planes; ++j) {
             sinks[j] = {&to,           set.sum,         alignedStride(width),  set.sumRows,
                         set.sourceRow, turn[j].dx,      turn[j].dy,            first + j == 0,
-                        first + j == offsets - 1,       static_cast<float>(offsets)};
+                        first + j == offsets - 1,       offsets};
         }
         takeTurns(turn, 0, planes, [&](int j, int s) {
             synthesizeLastLevelSteps(turn[j].plane, stride, width + turn[j].dx, turn[j].height, s, s + 1, parameters,

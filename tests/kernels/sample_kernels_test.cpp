@@ -171,11 +171,15 @@ TEST_P(SampleLoadStore, RunningSumStepsMatchThePortableSteps) {
         portable().samples->addRow(expected.data(), row.data(), width);
         checked().samples->addRow(actual.data(), row.data(), width);
         ASSERT_TRUE(sameBits(expected, actual)) << "addRow, width " << width;
-        GuardedPlane<float> expectedQuotient(width, 1, width);
-        GuardedPlane<float> actualQuotient = expectedQuotient;
-        portable().samples->addRowAndDivide(expected.data(), row.data(), width, 9.0f, expectedQuotient.data());
-        checked().samples->addRowAndDivide(actual.data(), row.data(), width, 9.0f, actualQuotient.data());
-        ASSERT_TRUE(sameBits(expectedQuotient, actualQuotient)) << "addRowAndDivide, width " << width;
+        // A count that is a power of two and one that is not.
+        for (const int count : {4, 9}) {
+            GuardedPlane<float> expectedQuotient(width, 1, width);
+            GuardedPlane<float> actualQuotient = expectedQuotient;
+            portable().samples->addRowAndDivide(expected.data(), row.data(), width, count, expectedQuotient.data());
+            checked().samples->addRowAndDivide(actual.data(), row.data(), width, count, actualQuotient.data());
+            ASSERT_TRUE(sameBits(expectedQuotient, actualQuotient))
+                << "addRowAndDivide, width " << width << ", count " << count;
+        }
     }
 }
 
