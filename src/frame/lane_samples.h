@@ -143,8 +143,8 @@ struct RowsStoredBy {
 };
 
 // The integer pipelines' last inverse level: as synthesizeLevelGivingRowsWith,
-// each row then rounded, clamped and stored into row y of destination (of the
-// plane's stride) a vector pair at a time, by storePairs(out, even, odd, count),
+// each row then rounded, clamped and stored into row y of destination (rows
+// destinationStride apart) a vector pair at a time, by storePairs(out, even, odd, count),
 // which stores the first count samples of even[0], odd[0], even[1], ... The row
 // sums need not start from zero (startSum): rounding cannot see a zero's sign.
 // A region too narrow for a vector of V goes through float rows, stored by own
@@ -152,9 +152,9 @@ struct RowsStoredBy {
 template <class V, class... Narrower, class Sample, class StorePairs>
 void synthesizeLevelStoringWith(const SampleKernels& own, float* plane, int stride, int width, int height,
                                 const TransformBuffers& buffers, const FilterBank& bank, int peak, Sample* destination,
-                                const StorePairs& storePairs) {
+                                int destinationStride, const StorePairs& storePairs) {
     if (width < 2 * V::COUNT) {
-        RowsStoredBy<Sample> to{own, destination, stride, width, peak};
+        RowsStoredBy<Sample> to{own, destination, destinationStride, width, peak};
         synthesizeLevelGivingRowsWith<V, Narrower...>(plane, stride, width, height, 0, (height + 1) >> 1, buffers,
                                                       bank, RowsStoredBy<Sample>::store, &to);
         return;
@@ -162,7 +162,7 @@ void synthesizeLevelStoringWith(const SampleKernels& own, float* plane, int stri
     const SynthesisTaps<V> taps(bank);
     synthesizeLevelRows<V>(plane, stride, width, height, 0, (height + 1) >> 1, buffers, taps,
                            [&](int y, const SplitRow& bands) {
-                               Sample* row = destination + static_cast<std::ptrdiff_t>(y) * stride;
+                               Sample* row = destination + static_cast<std::ptrdiff_t>(y) * destinationStride;
                                synthesizeSplitBandsEmitting<V, false>(
                                    width, bands, taps,
                                    [&](int x, typename V::Reg even, typename V::Reg odd)

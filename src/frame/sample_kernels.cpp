@@ -40,8 +40,8 @@ struct RowsStored {
 
 template <class Sample>
 void synthesizeLevelStoringByLine(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                                  const FilterBank& bank, int peak, Sample* destination) {
-    RowsStored<Sample> to{destination, stride, width, peak};
+                                  const FilterBank& bank, int peak, Sample* destination, int destinationStride) {
+    RowsStored<Sample> to{destination, destinationStride, width, peak};
     PORTABLE_WAVELET_KERNELS.synthesizeLevelGivingRows(plane, stride, width, height, 0, lowBandLength(height),
                                                        buffers, bank, RowsStored<Sample>::store, &to);
 }

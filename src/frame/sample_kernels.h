@@ -24,13 +24,14 @@ struct SampleKernels {
                          const FilterBank& bank);
     // The integer pipelines' last inverse level: the same level's wavelet
     // table's synthesizeLevelGivingRows, each row it gives then stored as
-    // store8 (store16) stores it, into the same row of destination, which has
-    // the plane's stride.
+    // store8 (store16) stores it, into the same row of destination, whose rows
+    // are destinationStride samples apart.
     void (*synthesizeLevelStoring8)(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                                    const FilterBank& bank, int peak, std::uint8_t* destination);
+                                    const FilterBank& bank, int peak, std::uint8_t* destination,
+                                    int destinationStride);
     void (*synthesizeLevelStoring16)(float* plane, int stride, int width, int height,
                                      const TransformBuffers& buffers, const FilterBank& bank, int peak,
-                                     std::uint16_t* destination);
+                                     std::uint16_t* destination, int destinationStride);
     // The float pipeline's last step, as clampPlane.
     void (*clamp)(float* plane, int stride, int width, int height, float low, float high);
     // The float pipeline's last row pass and its clamp together: the row synthesis
@@ -64,13 +65,14 @@ inline void analyzeSampleRow(const SampleKernels& kernels, const std::uint16_t* 
 }
 inline void synthesizeLevelStoring(const SampleKernels& kernels, float* plane, int stride, int width, int height,
                                    const TransformBuffers& buffers, const FilterBank& bank, int peak,
-                                   std::uint8_t* destination) {
-    kernels.synthesizeLevelStoring8(plane, stride, width, height, buffers, bank, peak, destination);
+                                   std::uint8_t* destination, int destinationStride) {
+    kernels.synthesizeLevelStoring8(plane, stride, width, height, buffers, bank, peak, destination, destinationStride);
 }
 inline void synthesizeLevelStoring(const SampleKernels& kernels, float* plane, int stride, int width, int height,
                                    const TransformBuffers& buffers, const FilterBank& bank, int peak,
-                                   std::uint16_t* destination) {
-    kernels.synthesizeLevelStoring16(plane, stride, width, height, buffers, bank, peak, destination);
+                                   std::uint16_t* destination, int destinationStride) {
+    kernels.synthesizeLevelStoring16(plane, stride, width, height, buffers, bank, peak, destination,
+                                     destinationStride);
 }
 inline void storePlane(const SampleKernels& kernels, const float* block, int stride, int width, int height, int peak,
                        std::uint8_t* destination) {

@@ -107,14 +107,16 @@ void checkLevelStoring(const Kernels& portable, const Kernels& checked, std::mt1
             const float scale = static_cast<float>(peak) / 200.0f;
             expectedPlane.fill([&] { return randomCoefficient(random) * scale + static_cast<float>(peak) / 2.0f; });
             GuardedPlane<float> actualPlane = expectedPlane;
-            GuardedPlane<Sample> expected(width, height, stride);
-            GuardedPlane<Sample> actual(width, height, stride);
+            // The samples' rows lie apart otherwise than the plane's.
+            const int destinationStride = width + 1;
+            GuardedPlane<Sample> expected(width, height, destinationStride);
+            GuardedPlane<Sample> actual(width, height, destinationStride);
             ExactLineBuffers portableLines(std::max(width, height));
             ExactLineBuffers checkedLines(std::max(width, height));
             synthesizeLevelStoring(*portable.samples, expectedPlane.data(), stride, width, height, portableLines.view(),
-                                   FILTER_BANK_TAPS, peak, expected.data());
+                                   FILTER_BANK_TAPS, peak, expected.data(), destinationStride);
             synthesizeLevelStoring(*checked.samples, actualPlane.data(), stride, width, height, checkedLines.view(),
-                                   FILTER_BANK_TAPS, peak, actual.data());
+                                   FILTER_BANK_TAPS, peak, actual.data(), destinationStride);
             ASSERT_TRUE(sameBits(expected, actual)) << width << "x" << height << ", peak " << peak;
         }
     }

@@ -98,10 +98,10 @@ void storeWords(std::uint16_t* to, __m256i words) { _mm256_storeu_si256(reinterp
 
 template <class Sample>
 void synthesizeLevelInto(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                         const FilterBank& bank, int peak, Sample* destination) {
+                         const FilterBank& bank, int peak, Sample* destination, int destinationStride) {
     const __m256 top = _mm256_set1_ps(static_cast<float>(peak));
     synthesizeLevelStoringWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>(
-        AVX2_SAMPLE_KERNELS, plane, stride, width, height, buffers, bank, peak, destination,
+        AVX2_SAMPLE_KERNELS, plane, stride, width, height, buffers, bank, peak, destination, destinationStride,
         [&](Sample* out, __m256 even, __m256 odd, int count) __attribute__((always_inline)) {
             const __m256i words = roundClampAndInterleave(even, odd, top);
             storeFirstSamples<16>(out, count, [&](Sample* to) { storeWords(to, words); });

@@ -102,10 +102,10 @@ void store16(const float* block, int stride, int width, int height, int peak, st
 
 template <class Sample>
 void synthesizeLevelInto(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                         const FilterBank& bank, int peak, Sample* destination) {
+                         const FilterBank& bank, int peak, Sample* destination, int destinationStride) {
     const __m128 top = _mm_set1_ps(static_cast<float>(peak));
     synthesizeLevelStoringWith<Sse2Lanes, ScalarLanes>(
-        SSE2_SAMPLE_KERNELS, plane, stride, width, height, buffers, bank, peak, destination,
+        SSE2_SAMPLE_KERNELS, plane, stride, width, height, buffers, bank, peak, destination, destinationStride,
         [&](Sample* out, __m128 even, __m128 odd, int count) __attribute__((always_inline)) {
             const __m128i e = roundAndClamp(even, top);
             const __m128i o = roundAndClamp(odd, top);
