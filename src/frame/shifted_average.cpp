@@ -196,6 +196,46 @@ struct MirroredRows {
     }
 };
 
+// The first row pass of one column offset: source row y behind its dx mirrored
+// columns, analysed along itself into out. The unshifted rows whose samples
+// are not counted need no float row of their own: integer samples go through
+// the fused load and analysis, float samples are analysed where they are.
+template <class Sample>
+struct SourceRows {
+    const Sample* source;
+    int stride;  // in samples
+    int width;
+    int height;
+    int dx;
+    bool counting;
+    float low;
+    float high;
+    const DenoiseParameters& parameters;
+    const ShiftedWorkingSet& set;
+
+    void analyzeInto(int y, float* out, const TransformBuffers& buffers) const {
+        const Sample* samples = source + static_cast<std::ptrdiff_t>(y) * stride;
+        const WaveletKernels& wavelet = *parameters.kernels->wavelet;
+        if (dx == 0 && !counting) {
+            if constexpr (std::is_same_v<Sample, float>) {
+                wavelet.analyzeRow(samples, out, width, buffers, parameters.bank);
+            } else {
+                analyzeSampleRow(*parameters.kernels->samples, samples, out, width, buffers, parameters.bank);
+            }
+            return;
+        }
+        float* row = set.sourceRow;
+        loadRow(*parameters.kernels->samples, samples, width, row + dx);
+        for (int k = 1; k <= dx; ++k) {
+            row[dx - k] = row[dx + mirroredIndex(-k, width)];
+        }
+        if (counting) {
+            countClippedSamples(row, width, height, y, low, high, set.threshold.noise);
+        }
+        wavelet.analyzeRow(row, out, width + dx, buffers, parameters.bank);
+    }
+};
+
 // One offset of a turn: its plane and where it stands in the turn.
 struct TurnPlane {
     int dx;
@@ -255,22 +295,10 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
     if (countClipped) {
         startNoiseBlocks(width, height, set.threshold.noise);
     }
-    // Source row y behind its dx mirrored columns.
     const auto rowsOf = [&](int dx, bool counting) {
-        return [&, dx, counting](int y, float*) {
-            float* row = set.sourceRow;
-            loadRow(*to.samples, source + static_cast<std::ptrdiff_t>(y) * to.stride, width, row + dx);
-            for (int k = 1; k <= dx; ++k) {
-                row[dx - k] = row[dx + mirroredIndex(-k, width)];
-            }
-            if (counting) {
-                countClippedSamples(row, width, height, y, low, high, set.threshold.noise);
-            }
-            return static_cast<const float*>(row);
-        };
+        return SourceRows<Sample>{source, to.stride, width, height, dx, counting, low, high, parameters, set};
     };
-    using TakeRow = decltype(rowsOf(0, false));
-    using Analyzed = RowsAnalyzedOnDemand<TakeRow>;
+    using Analyzed = RowsAnalyzedOnDemand<SourceRows<Sample>>;
     float* const rings[2] = {set.lines.ring, set.secondRing};
     for (int first = 0; first < offsets; first += PLANES_IN_TURN) {
         const int planes = std::min(PLANES_IN_TURN, offsets - first);
@@ -294,7 +322,7 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
         // rows, then each plane's coarser levels; shrunk as they go, the inverse
         // of those follows at once, while the plane's low band is in cache.
         const auto analyzeFirstLevels = [&](int from, int end, bool counting, bool shrinking) {
-            const TakeRow takes[2] = {rowsOf(firstDx, counting), rowsOf(firstDx + 1, false)};
+            const SourceRows<Sample> takes[2] = {rowsOf(firstDx, counting), rowsOf(firstDx + 1, false)};
             Analyzed analyzed[2] = {
                 {takes[0], parameters, buffers, rings[0], set.lines.ringStride, ROW_RING_ROWS, width + firstDx},
                 {takes[1], parameters, buffers, rings[1], set.lines.ringStride, ROW_RING_ROWS, width + firstDx + 1}};
