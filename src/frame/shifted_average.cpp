@@ -354,6 +354,14 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
         } else {
             analyzeFirstLevels(0, planes, false, true);
         }
+        if constexpr (!std::is_same_v<Sample, float>) {
+            if (offsets == 1) {
+                // The only offset's rows are the output: stored as the last level finishes them.
+                synthesizeLevelStoring(*to.samples, turn[0].plane, stride, width, height, buffers, parameters.bank,
+                                       to.peak, to.destination, to.stride);
+                return;
+            }
+        }
         ShiftSink<Sample> sinks[PLANES_IN_TURN];
         for (int j = 0; j < planes; ++j) {
             sinks[j] = {&to,           set.sum,         alignedStride(width),  set.sumRows,
