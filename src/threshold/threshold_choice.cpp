@@ -186,16 +186,30 @@ ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int h
             // Bin j >= 1 holds [j - 1, j) steps; the last also what lies above
             // every candidate, NaN included (min gives its first operand then).
             // First the bins of the row, in lanes, then their counts.
+            std::uint16_t* bins = scratch.rowBins;
+            int inLast = 0;
             for (int x = 0; x < band.width; ++x) {
                 const float edge = std::min(static_cast<float>(LAST_BIN), std::fabs(row[x]) * perStep + 1.0f);
-                scratch.rowBins[x] = static_cast<std::uint16_t>(edge);
+                bins[x] = static_cast<std::uint16_t>(edge);
+                inLast |= static_cast<int>(edge == static_cast<float>(LAST_BIN));
             }
-            for (int x = 0; x < band.width; ++x) {
-                const int j = scratch.rowBins[x];
-                ++copies[(x % HISTOGRAM_COPIES) * RISK_BINS + j];
-                const auto v = static_cast<double>(std::fabs(row[x]));
-                if (j == LAST_BIN && v > 0) {
-                    inverseOfLast += 1 / (v * v);
+            int x = 0;
+            for (; x + HISTOGRAM_COPIES <= band.width; x += HISTOGRAM_COPIES) {
+                for (int copy = 0; copy < HISTOGRAM_COPIES; ++copy) {
+                    ++copies[copy * RISK_BINS + bins[x + copy]];
+                }
+            }
+            for (; x < band.width; ++x) {
+                ++copies[bins[x]];
+            }
+            // The last bin's magnitudes are rare: a second pass over the rows
+            // that hold any, in the same order, keeps the sum's rounding.
+            if (inLast != 0) {
+                for (x = 0; x < band.width; ++x) {
+                    const auto v = static_cast<double>(std::fabs(row[x]));
+                    if (bins[x] == LAST_BIN && v > 0) {
+                        inverseOfLast += 1 / (v * v);
+                    }
                 }
             }
         }
