@@ -260,6 +260,19 @@ void blockEnergies(const float* plane, int stride, int width, int height, const 
     }
 }
 
+// Moves the values of [first, last) up to limit to its front and returns the end
+// of those; a swap at every value and no branch, since either side is likely.
+float* partitionUpTo(float* first, float* last, float limit) {
+    float* end = first;
+    for (float* v = first; v < last; ++v) {
+        const float e = *v;
+        *v = *end;
+        *end = e;
+        end += static_cast<std::ptrdiff_t>(e <= limit);
+    }
+    return end;
+}
+
 // The noise variance that the kept blocks' energies give, or
 // -1 with too few of them; kept is reordered.
 double noiseLevel(float* kept, int count) {
@@ -277,9 +290,17 @@ double noiseLevel(float* kept, int count) {
                                   count, 1.0);
     const double keptTop = BLOCK_DEGREES * chiSquareQuantileOverDegrees(KEPT_SHARE, BLOCK_DEGREES);
     double level = low;
+    // The first below values are at most the last limit, the rest above it (no
+    // energy is NaN), so a new limit only moves values across the part on its
+    // side of the last.
+    int below = count;
+    float lastLimit = std::numeric_limits<float>::infinity();
     for (int i = 0; i < REFINEMENTS && level > 0; ++i) {
         const auto limit = static_cast<float>(level * keptTop);
-        const auto below = static_cast<int>(std::partition(kept, kept + count, [&](float e) { return e <= limit; }) - kept);
+        below = static_cast<int>((limit <= lastLimit ? partitionUpTo(kept, kept + below, limit)
+                                                     : partitionUpTo(kept + below, kept + count, limit)) -
+                                 kept);
+        lastLimit = limit;
         if (below < MIN_RANK) {
             break;
         }
