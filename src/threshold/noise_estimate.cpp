@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -440,10 +439,9 @@ const char* allocateNoiseScratch(int width, int height, NoiseScratch& scratch) {
     scratch.scores = allocateArray<float>(blocks + 1);
     scratch.keptScores = allocateArray<ScoredBlock>(blocks + 1);
     scratch.kept = allocateArray<float>(blocks + 1);
-    scratch.rowFlags = allocateArray<std::uint8_t>(static_cast<std::size_t>(width) + 1);
     scratch.medianCounts = allocateArray<std::uint32_t>(MEDIAN_BINS);
     if (!scratch.clipped || !scratch.aboveLow || !scratch.belowHigh || !scratch.energies || !scratch.scores ||
-        !scratch.keptScores || !scratch.kept || !scratch.rowFlags || !scratch.medianCounts) {
+        !scratch.keptScores || !scratch.kept || !scratch.medianCounts) {
         return "malloc failure (noise blocks)";
     }
     return nullptr;
@@ -457,7 +455,6 @@ void releaseNoiseScratch(NoiseScratch& scratch) {
     releaseBytes(scratch.scores);
     releaseBytes(scratch.keptScores);
     releaseBytes(scratch.kept);
-    releaseBytes(scratch.rowFlags);
     releaseBytes(scratch.medianCounts);
     scratch = NoiseScratch{};
 }
@@ -477,22 +474,20 @@ void countClippedSamples(const float* row, int width, int height, int y, float l
         return;
     }
     const int across = blocksAlong(width);
-    // First a byte per sample, in lanes; then each block's eight bytes summed at once.
-    std::uint8_t* flags = scratch.rowFlags;
-    const int samples = across * NOISE_BLOCK_SAMPLES;
-    for (int x = 0; x < samples; ++x) {
-        flags[x] = static_cast<std::uint8_t>(static_cast<int>(row[x] <= low) | static_cast<int>(row[x] >= high));
-    }
     const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(by / step) * across;
     std::uint16_t* counts = scratch.clipped + first;
     float* aboveLow = scratch.aboveLow + first;
     float* belowHigh = scratch.belowHigh + first;
     for (int bx = 0; bx < across; ++bx) {
-        std::uint64_t eight;
-        std::memcpy(&eight, flags + bx * NOISE_BLOCK_SAMPLES, sizeof eight);
-        counts[bx] = static_cast<std::uint16_t>(counts[bx] + ((eight * 0x0101010101010101u) >> 56));
-        // In pairs, then pairs of pairs: no chain of eight additions to wait on.
         const float* v = row + bx * NOISE_BLOCK_SAMPLES;
+        // Counted straight from the compares, in lanes, with no bytes to pack and
+        // unpack on the way.
+        int atBounds = 0;
+        for (int c = 0; c < NOISE_BLOCK_SAMPLES; ++c) {
+            atBounds += static_cast<int>(v[c] <= low) | static_cast<int>(v[c] >= high);
+        }
+        counts[bx] = static_cast<std::uint16_t>(counts[bx] + atBounds);
+        // In pairs, then pairs of pairs: no chain of eight additions to wait on.
         const float sum = ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
         aboveLow[bx] += sum - NOISE_BLOCK_SAMPLES * low;
         belowHigh[bx] += NOISE_BLOCK_SAMPLES * high - sum;

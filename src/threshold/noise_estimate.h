@@ -40,7 +40,6 @@ struct NoiseScratch {
     float* scores = nullptr;                // per block, of its other bands
     ScoredBlock* keptScores = nullptr;      // the blocks read last
     float* kept = nullptr;                  // the energies of the blocks read
-    std::uint8_t* rowFlags = nullptr;       // per sample of the row being counted, 1 at a bound
     std::uint32_t* medianCounts = nullptr;  // for planes too small for blocks
 };
 
