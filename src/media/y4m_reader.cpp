@@ -15,21 +15,30 @@ constexpr std::string_view FRAME_MAGIC = "FRAME";
     throw ToolError(input.name() + ", byte " + std::to_string(offset) + ": " + message);
 }
 
+// One line of the stream into line; false at a clean end. The messages name the
+// line as `what`, after `prefix`.
+bool readStreamLine(ByteInput& input, const std::string& prefix, const std::string& what, std::string& line) {
+    const uint64_t start = input.offset();
+    switch (input.readLine(line, MAX_LINE_BYTES)) {
+    case ByteInput::LineStatus::LINE:
+        return true;
+    case ByteInput::LineStatus::END:
+        return false;
+    case ByteInput::LineStatus::TOO_LONG:
+        failAt(input, start, prefix + "no end to " + what + " within " + std::to_string(MAX_LINE_BYTES) + " bytes");
+    case ByteInput::LineStatus::UNTERMINATED:
+        failAt(input, input.offset(), prefix + "the input ends inside " + what);
+    }
+    return false;
+}
+
 }  // namespace
 
 Y4mHeader readY4mHeader(ByteInput& input) {
     const uint64_t start = input.offset();
     std::string line;
-    switch (input.readLine(line, MAX_LINE_BYTES)) {
-    case ByteInput::LineStatus::LINE:
-        break;
-    case ByteInput::LineStatus::END:
+    if (!readStreamLine(input, "", "the stream header", line))
         failAt(input, start, "empty input");
-    case ByteInput::LineStatus::TOO_LONG:
-        failAt(input, start, "no end to the stream header within " + std::to_string(MAX_LINE_BYTES) + " bytes");
-    case ByteInput::LineStatus::UNTERMINATED:
-        failAt(input, input.offset(), "the input ends inside the stream header");
-    }
     try {
         return parseY4mHeader(line);
     } catch (const Y4mSyntaxError& error) {
@@ -43,16 +52,8 @@ namespace {
 bool readFrameLine(ByteInput& input, const std::string& frameName, std::string& parameters) {
     const uint64_t start = input.offset();
     std::string line;
-    switch (input.readLine(line, MAX_LINE_BYTES)) {
-    case ByteInput::LineStatus::LINE:
-        break;
-    case ByteInput::LineStatus::END:
+    if (!readStreamLine(input, frameName + ": ", "the FRAME line", line))
         return false;
-    case ByteInput::LineStatus::TOO_LONG:
-        failAt(input, start, frameName + ": no end to the FRAME line within " + std::to_string(MAX_LINE_BYTES) + " bytes");
-    case ByteInput::LineStatus::UNTERMINATED:
-        failAt(input, input.offset(), frameName + ": the input ends inside the FRAME line");
-    }
     if (!line.starts_with(FRAME_MAGIC) || (line.size() > FRAME_MAGIC.size() && line[FRAME_MAGIC.size()] != ' '))
         failAt(input, start, frameName + ": expected a FRAME line");
     parameters = line.substr(FRAME_MAGIC.size());
