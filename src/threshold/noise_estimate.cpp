@@ -41,7 +41,6 @@ constexpr double LEAST_CLIPPED_SHARE = 0.5;
 constexpr int CLIPPING_TABLE = 256;
 constexpr double CLIPPING_LEVEL_FIRST = -3.0;
 constexpr double CLIPPING_LEVEL_STEP = 1.0 / 32;
-constexpr int CLIPPING_ROUNDS = 1;
 // The blocks read last are the quietest by their other bands: a block's finest
 // rows-high and columns-high bands and its share of the second level's three.
 // Their noise is nearly independent of the diagonal band's, so the mean of the
@@ -508,12 +507,11 @@ double estimateNoise(const float* plane, int stride, int width, int height, cons
         level = noiseLevel(scratch.kept, static_cast<int>(blocks));
     }
     const ClippingTable table = clippingTable();
-    for (int round = 0; round < CLIPPING_ROUNDS && level > 0; ++round) {
+    if (level > 0) {
         const double corrected = noiseLevel(scratch.kept, keepBlocksForClipping(blocks, std::sqrt(level), table, scratch));
-        if (corrected < 0) {
-            break;
+        if (corrected >= 0) {
+            level = corrected;
         }
-        level = corrected;
     }
     // The quantile above, from the blocks' own diagonal energies, is what texture
     // fools; it serves to tell the clipped share of each block.
