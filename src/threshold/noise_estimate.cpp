@@ -25,7 +25,7 @@ constexpr int MIN_RANK = 8;
 // A large plane is read in rows of blocks spread over it, as many as make about
 // this many blocks: the quantile is as sure from them, and a 4K frame costs little
 // more than a small one.
-constexpr double BLOCKS_READ = 1 << 13;
+constexpr double BLOCKS_READ = 1 << 12;
 // Fewer unclipped blocks than this and the clipped ones count too; fewer blocks
 // at all and the median of the band serves.
 constexpr int MIN_BLOCKS = 16;
@@ -114,15 +114,21 @@ double tapEnergy(const std::array<float, N>& taps) {
     return energy;
 }
 
-// The standard normal quantile, by bisection: the estimate needs one per plane.
+// The standard normal quantile, by Newton's steps on the lower tail, where the
+// law's convexity keeps every step between the root and the last: a few erfc
+// calls, where the estimate needs a few tens of quantiles a plane.
 double normalQuantile(double p) {
-    double low = -10;
-    double high = 10;
-    for (int i = 0; i < 80; ++i) {
-        const double middle = (low + high) / 2;
-        (0.5 * std::erfc(-middle / std::sqrt(2.0)) < p ? low : high) = middle;
+    const double tail = std::min(p, 1 - p);
+    double x = 0;
+    for (int i = 0; i < 100; ++i) {
+        const double step = (0.5 * std::erfc(-x / std::sqrt(2.0)) - tail) /
+                            (std::exp(-x * x / 2) / std::sqrt(2 * std::numbers::pi));
+        x -= step;
+        if (!(std::fabs(step) > 1e-12)) {
+            break;
+        }
     }
-    return (low + high) / 2;
+    return p < 0.5 ? x : -x;
 }
 
 // The p-quantile of the chi-square law over its degrees, by the cube-root
