@@ -102,4 +102,11 @@ std::vector<PhotoTile> cutPhotoTiles(const Picture& photo, const std::string& na
             {name + " " + QUARTER_HD.name, tile(quarter, quarter.width / 2)}};
 }
 
+std::vector<PhotoTile> photoFrames(const Picture& photo, const std::string& name) {
+    if (photo.width < FULL_HD.width || photo.height < FULL_HD.height)
+        return {{name, photo}};
+    return {{name + " " + FULL_HD.name, frameOf(photo, FULL_HD)},
+            {name + " " + QUARTER_HD.name, frameOf(photo, QUARTER_HD)}};
+}
+
 }  // namespace hushlet::tool

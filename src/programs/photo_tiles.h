@@ -27,4 +27,8 @@ Picture cropPicture(const Picture& picture, int left, int top, int width, int he
 // smaller one its own central tile. Throws ToolError for one smaller than a tile.
 std::vector<PhotoTile> cutPhotoTiles(const Picture& photo, const std::string& name);
 
+// The whole 1920 × 1080 and 960 × 540 frames of a photograph that covers
+// 1920 × 1080, named by their size; a smaller one whole, under its own name.
+std::vector<PhotoTile> photoFrames(const Picture& photo, const std::string& name);
+
 }  // namespace hushlet::tool

@@ -1,5 +1,5 @@
 // hushlet-threshold-sweep [-j N] [--plugin PATH] [--percents LIST] [--sigmas LIST] [--tiles DIR]
-// [--estimates] PHOTO.jpg...: the measurement behind hl.HushletTI's chosen threshold and its
+// [--estimates] [--frames] PHOTO.jpg...: the measurement behind hl.HushletTI's chosen threshold and its
 // shifts. Cuts the photographs into tiles, adds Gaussian noise of each standard
 // deviation (8-bit steps, fixed seeds) and runs the real filter through the
 // embedded host: swept thresholds for the single pass and the 2 x 2 and 4 x 4
@@ -8,7 +8,9 @@
 // rule and strength what the shifted averages gain at each tile's best
 // threshold, then per grid what the chosen threshold loses against that best
 // and the factor on the least-risk threshold that this run suggests; with
-// --estimates, only how close the noise estimate comes. Run by hand:
+// --estimates, only how close the noise estimate comes; with --frames, on the
+// whole frames the tiles are cut from (the estimate reads a tile's planes whole,
+// a frame's in part). Run by hand:
 // tools/sweep-auto-threshold.sh fetches the photographs.
 #include <algorithm>
 #include <chrono>
@@ -65,6 +67,7 @@ struct SweepOptions {
     std::vector<double> sigmas = {2, 3, 5, 10, 20};
     std::string tilesDir;
     bool estimatesOnly = false;
+    bool wholeFrames = false;
     std::vector<std::string> photos;
 };
 
@@ -669,6 +672,8 @@ SweepOptions parseSweepOptions(int argc, char** argv) {
             options.tilesDir = argv[++i];
         else if (arg == "--estimates")
             options.estimatesOnly = true;
+        else if (arg == "--frames")
+            options.wholeFrames = true;
         else if (arg.starts_with("-"))
             throw ToolError("unknown option " + arg);
         else
@@ -696,7 +701,9 @@ std::vector<PhotoTile> readTiles(const SweepOptions& options) {
         ByteInput input(path);
         std::vector<uint8_t> data;
         input.readInto(data, size_t{1} << 30);
-        for (PhotoTile& tile : cutPhotoTiles(readJpeg(data, path).picture, photoName(path)))
+        const Picture photo = readJpeg(data, path).picture;
+        for (PhotoTile& tile : options.wholeFrames ? photoFrames(photo, photoName(path))
+                                                   : cutPhotoTiles(photo, photoName(path)))
             tiles.push_back(std::move(tile));
     }
     if (!options.tilesDir.empty()) {
@@ -713,8 +720,11 @@ std::vector<PhotoTile> readTiles(const SweepOptions& options) {
 void runSweep(const SweepOptions& options) {
     const auto start = std::chrono::steady_clock::now();
     const std::vector<PhotoTile> tiles = readTiles(options);
-    std::printf("%zu tiles of %d x %d from %zu photographs, every plane denoised, PSNR over every plane:\n",
-                tiles.size(), TILE_SIDE, TILE_SIDE, options.photos.size());
+    if (options.wholeFrames)
+        std::printf("%zu whole frames", tiles.size());
+    else
+        std::printf("%zu tiles of %d x %d", tiles.size(), TILE_SIDE, TILE_SIDE);
+    std::printf(" from %zu photographs, every plane denoised, PSNR over every plane:\n", options.photos.size());
     for (size_t i = 0; i < tiles.size(); ++i)
         std::printf("  tile%zu: %s%s\n", i, tiles[i].name.c_str(),
                     tiles[i].picture.format.family == ColorFamily::GRAY ? " (gray)" : "");
