@@ -23,8 +23,11 @@ namespace {
 constexpr double ENERGY_QUANTILE = 0.01;
 constexpr int MIN_RANK = 8;
 // A large plane is read in rows of blocks spread over it, as many as make about
-// this many blocks: the quantile is as sure from them, and a 4K frame costs little
-// more than a small one.
+// this many blocks, so that a frame of any size costs about the same: a 512 x 512
+// plane is read whole, a 1080p luma plane one row of blocks in nine. Fewer
+// leave more texture in the quietest blocks of a textured picture: a forest
+// read one row of blocks in three reads 1.51 times the noise at sigma 2, read
+// whole 1.26 times.
 constexpr double BLOCKS_READ = 1 << 12;
 // Fewer unclipped blocks than this and the clipped ones count too; fewer blocks
 // at all and the median of the band serves.

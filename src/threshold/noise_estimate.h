@@ -10,8 +10,9 @@
 // texture that covers the whole picture shows in every band at once, so those
 // blocks hold least of it, and a mean, unlike a low quantile, does not magnify
 // the texture that is left. A plane with too few blocks falls back to the median
-// magnitude of the whole band. The cost is a pass over the samples as they are
-// loaded and one over the bands of the blocks read.
+// magnitude of the whole band. A large plane is read in part, in rows of blocks
+// spread over it: its cost is a look at those rows' samples as they are loaded
+// and one over those blocks' bands.
 #pragma once
 
 #include <cstdint>
