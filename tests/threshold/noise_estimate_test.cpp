@@ -89,6 +89,19 @@ TEST(NoiseEstimate, ADetailedPictureWithoutNoiseIsNotReadAsNoisy) {
     }
 }
 
+// A 1080p plane is read one row of blocks in nine (a plane as small as those
+// above is read whole): the rows read still hold enough quiet blocks. (The
+// scenes whose character hangs on their size are left out: at 1080p the
+// textured scene's ramp runs past black and white.)
+TEST(NoiseEstimate, AFullHdPlaneReadInPartReadsWithinATenth) {
+    for (const Scene scene : {Scene::FLAT, Scene::DETAILED, Scene::FINE_TEXTURE}) {
+        for (const double sigma : {2.0, 5.0, 20.0}) {
+            const double estimate = estimateOf(makeNoisyScene(scene, 8, 1920, 1080, sigma, 11), 2);
+            EXPECT_NEAR(estimate, sigma, 0.1 * sigma) << nameOf(scene) << ", sigma " << sigma;
+        }
+    }
+}
+
 // Too few blocks for a quantile: the median of the whole band serves.
 TEST(NoiseEstimate, PlanesTooSmallForBlocksReadTheWholeBand) {
     for (const double sigma : {5.0, 20.0}) {
