@@ -52,6 +52,43 @@ EstimatedPlane estimatedPlane(const BenchPlane& plane, SampleKind kind) {
     return estimated;
 }
 
+// Every row of the three planes counted, then each plane's blocks read, per iteration.
+void runEstimate(benchmark::State& state, const FrameFormat& format) {
+    const BenchFrame frame = makeNoisyFrame(format);
+    std::vector<EstimatedPlane> planes;
+    for (const BenchPlane& plane : frame.planes) {
+        planes.push_back(estimatedPlane(plane, format.kind));
+    }
+    BandGains gains{};
+    if (const char* message = computeBandGains(LEVELS, gains)) {
+        state.SkipWithError(message);
+        return;
+    }
+    for (EstimatedPlane& plane : planes) {
+        if (const char* message = allocateNoiseScratch(plane.width, plane.height, plane.scratch)) {
+            state.SkipWithError(message);
+            return;
+        }
+    }
+    const auto high = static_cast<float>((1 << format.bitsPerSample) - 1);
+    double sum = 0;
+    for (auto _ : state) {
+        for (const EstimatedPlane& plane : planes) {
+            startNoiseBlocks(plane.width, plane.height, plane.scratch);
+            for (int y = 0; y < plane.height; ++y) {
+                countClippedSamples(plane.samples.data() + static_cast<std::ptrdiff_t>(y) * plane.width, plane.width,
+                                    plane.height, y, 0.0f, high, plane.scratch);
+            }
+            sum += estimateNoise(plane.decomposed.data(), plane.width, plane.width, plane.height, gains,
+                                 plane.scratch);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    for (EstimatedPlane& plane : planes) {
+        releaseNoiseScratch(plane.scratch);
+    }
+}
+
 }  // namespace
 
 void registerNoiseEstimateBenchmarks(const RunOptions& options) {
@@ -59,41 +96,8 @@ void registerNoiseEstimateBenchmarks(const RunOptions& options) {
         if (format.kind == SampleKind::Float) {
             continue;
         }
-        auto* registered = benchmark::RegisterBenchmark(("estimate/" + format.name).c_str(), [format](benchmark::State& state) {
-            const BenchFrame frame = makeNoisyFrame(format);
-            std::vector<EstimatedPlane> planes;
-            for (const BenchPlane& plane : frame.planes) {
-                planes.push_back(estimatedPlane(plane, format.kind));
-            }
-            BandGains gains{};
-            if (const char* message = computeBandGains(LEVELS, gains)) {
-                state.SkipWithError(message);
-                return;
-            }
-            for (EstimatedPlane& plane : planes) {
-                if (const char* message = allocateNoiseScratch(plane.width, plane.height, plane.scratch)) {
-                    state.SkipWithError(message);
-                    return;
-                }
-            }
-            const auto high = static_cast<float>((1 << format.bitsPerSample) - 1);
-            double sum = 0;
-            for (auto _ : state) {
-                for (const EstimatedPlane& plane : planes) {
-                    startNoiseBlocks(plane.width, plane.height, plane.scratch);
-                    for (int y = 0; y < plane.height; ++y) {
-                        countClippedSamples(plane.samples.data() + static_cast<std::ptrdiff_t>(y) * plane.width,
-                                            plane.width, plane.height, y, 0.0f, high, plane.scratch);
-                    }
-                    sum += estimateNoise(plane.decomposed.data(), plane.width, plane.width, plane.height, gains,
-                                         plane.scratch);
-                }
-            }
-            benchmark::DoNotOptimize(sum);
-            for (EstimatedPlane& plane : planes) {
-                releaseNoiseScratch(plane.scratch);
-            }
-        });
+        auto* registered = benchmark::RegisterBenchmark(
+            ("estimate/" + format.name).c_str(), [format](benchmark::State& state) { runEstimate(state, format); });
         registered->Unit(benchmark::kMillisecond)->UseRealTime();
         if (options.brief) {
             registered->Iterations(1);
