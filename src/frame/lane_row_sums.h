@@ -1,13 +1,16 @@
-// The shifted average's running sum, a row at a time, as plain loops that each
-// instruction-set file compiles into its own lanes. Sums and quotients of single
-// floats are correctly rounded however many lanes the compiler uses, so every
-// level gives the same bits.
+// The shifted average's running sum, a row at a time: the plain loop of its row
+// step, which each instruction-set file compiles into its own lanes, and its last
+// step's quotient in a given type of lanes. Sums and quotients of single floats
+// are correctly rounded however many lanes compute them, so every level gives the
+// same bits.
 //
 // Internal linkage, as in lane_samples.h: no copy compiled for one instruction
 // set is linked into another.
 #pragma once
 
 #include <bit>
+#include <cstddef>
+#include <cstring>
 
 namespace hushlet {
 namespace {
@@ -19,21 +22,50 @@ void addRowTo(float* __restrict total, const float* __restrict row, int width) {
     }
 }
 
-// quotient = (total + row) / count. Dividing by a power of two is multiplying by
-// its reciprocal, which is exact, so both give the same correctly rounded result.
-void addRowAndDivideInto(const float* __restrict total, const float* __restrict row, int width, int count,
-                         float* __restrict quotient) {
-    if (std::has_single_bit(static_cast<unsigned>(count))) {
-        const float reciprocal = 1.0f / static_cast<float>(count);
-        for (int x = 0; x < width; ++x) {
-            quotient[x] = (total[x] + row[x]) * reciprocal;
+// quotient(sum) divides one register of sums; see addRowAndDivideWith.
+template <class V, int BLOCK, class Quotient, class Finish>
+[[gnu::always_inline]] inline void quotientBlocks(const float* total, const float* row, int width,
+                                                  const Quotient& quotient, const Finish& finish) {
+    constexpr int REGISTERS = BLOCK / V::COUNT;
+    typename V::Reg q[REGISTERS];
+    int x = 0;
+    for (; x + BLOCK <= width; x += BLOCK) {
+        for (int k = 0; k < REGISTERS; ++k) {
+            q[k] = quotient(V::add(V::load(total + x + k * V::COUNT), V::load(row + x + k * V::COUNT)));
         }
+        finish(x, q, BLOCK);
+    }
+    if (x < width) {
+        const auto bytes = sizeof(float) * static_cast<std::size_t>(width - x);
+        float totals[BLOCK] = {};
+        float rows[BLOCK] = {};
+        std::memcpy(totals, total + x, bytes);
+        std::memcpy(rows, row + x, bytes);
+        for (int k = 0; k < REGISTERS; ++k) {
+            q[k] = quotient(V::add(V::load(totals + k * V::COUNT), V::load(rows + k * V::COUNT)));
+        }
+        finish(x, q, width - x);
+    }
+}
+
+// (total + row) / count, BLOCK samples at a time in V's lanes, each block handed
+// as BLOCK / V::COUNT registers to finish(x, registers, n) for samples x .. x + n
+// - 1 (n is less than BLOCK only at the row's end, the lanes past it zero).
+// Dividing by a power of two is multiplying by its reciprocal, which is exact,
+// so both give the same correctly rounded result.
+template <class V, int BLOCK, class Finish>
+void addRowAndDivideWith(const float* total, const float* row, int width, int count, const Finish& finish) {
+    using Reg = typename V::Reg;
+    if (std::has_single_bit(static_cast<unsigned>(count))) {
+        const Reg reciprocal = V::broadcast(1.0f / static_cast<float>(count));
+        quotientBlocks<V, BLOCK>(
+            total, row, width, [&](Reg sum) __attribute__((always_inline)) { return V::mul(sum, reciprocal); },
+            finish);
         return;
     }
-    const float divisor = static_cast<float>(count);
-    for (int x = 0; x < width; ++x) {
-        quotient[x] = (total[x] + row[x]) / divisor;
-    }
+    const Reg divisor = V::broadcast(static_cast<float>(count));
+    quotientBlocks<V, BLOCK>(
+        total, row, width, [&](Reg sum) __attribute__((always_inline)) { return V::div(sum, divisor); }, finish);
 }
 
 }  // namespace

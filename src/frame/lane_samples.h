@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "lane_passes.h"
+#include "lane_row_sums.h"
 #include "sample_kernels.h"
 
 namespace hushlet {
@@ -181,6 +182,31 @@ template <int SAMPLES, class Sample, class Store>
     Sample lanes[SAMPLES];
     store(lanes);
     std::memcpy(out, lanes, sizeof(Sample) * static_cast<std::size_t>(count));
+}
+
+// The shifted average's last step: the quotient (total + row) / count in V's
+// lanes, stored a block of BLOCK_SAMPLES at a time by storeBlock(to, registers),
+// which stores BLOCK_SAMPLES samples from BLOCK_SAMPLES / V::COUNT registers.
+template <class V, class Sample, class StoreBlock>
+void addRowDivideAndStoreWith(const float* total, const float* row, int width, int count, Sample* out,
+                              const StoreBlock& storeBlock) {
+    addRowAndDivideWith<V, BLOCK_SAMPLES>(
+        total, row, width, count, [&](int x, const typename V::Reg* q, int n) __attribute__((always_inline)) {
+            storeFirstSamples<BLOCK_SAMPLES>(out + x, n, [&](Sample* to) { storeBlock(to, q); });
+        });
+}
+
+// The float pipeline's: the quotient clamped as by ClampLanes.
+template <class V>
+void addRowDivideAndClampWith(const float* total, const float* row, int width, int count, float low, float high,
+                              float* out) {
+    const ClampLanes::Rule<V> rule = ClampLanes{low, high}.forLanes<V>();
+    addRowDivideAndStoreWith<V>(total, row, width, count, out,
+                                [&](float* to, const typename V::Reg* q) __attribute__((always_inline)) {
+                                    for (int k = 0; k < BLOCK_SAMPLES / V::COUNT; ++k) {
+                                        V::store(to + k * V::COUNT, rule(q[k]));
+                                    }
+                                });
 }
 
 }  // namespace

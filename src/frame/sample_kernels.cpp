@@ -1,5 +1,7 @@
 #include "sample_kernels.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 
 #include "float_clamp.h"
@@ -46,6 +48,51 @@ void synthesizeLevelStoringByLine(float* plane, int stride, int width, int heigh
                                                        buffers, bank, RowsStored<Sample>::store, &to);
 }
 
+// quotient = (total + row) / count. Dividing by a power of two is multiplying by
+// its reciprocal, which is exact, so both give the same correctly rounded result.
+void addRowAndDivideInto(const float* total, const float* row, int width, int count, float* quotient) {
+    if (std::has_single_bit(static_cast<unsigned>(count))) {
+        const float reciprocal = 1.0f / static_cast<float>(count);
+        for (int x = 0; x < width; ++x) {
+            quotient[x] = (total[x] + row[x]) * reciprocal;
+        }
+        return;
+    }
+    const float divisor = static_cast<float>(count);
+    for (int x = 0; x < width; ++x) {
+        quotient[x] = (total[x] + row[x]) / divisor;
+    }
+}
+
+// The shifted average's last step as its quotient's row, a part at a time, and
+// then finish(x, quotient, n) for samples x .. x + n - 1.
+template <class Finish>
+void addRowAndDivideByParts(const float* total, const float* row, int width, int count, const Finish& finish) {
+    constexpr int PART = 64;
+    float quotient[PART];
+    for (int x = 0; x < width; x += PART) {
+        const int n = std::min(PART, width - x);
+        addRowAndDivideInto(total + x, row + x, n, count, quotient);
+        finish(x, quotient, n);
+    }
+}
+
+template <class Sample>
+void addRowDivideAndStoreByParts(const float* total, const float* row, int width, int count, int peak,
+                                 Sample* out) {
+    addRowAndDivideByParts(total, row, width, count, [&](int x, const float* quotient, int n) {
+        storePlane(quotient, n, n, 1, peak, out + x);
+    });
+}
+
+void addRowDivideAndClampByParts(const float* total, const float* row, int width, int count, float low, float high,
+                                 float* out) {
+    addRowAndDivideByParts(total, row, width, count, [&](int x, const float* quotient, int n) {
+        std::copy_n(quotient, n, out + x);
+        clampPlane(out + x, n, n, 1, low, high);
+    });
+}
+
 }  // namespace
 
 using Load8 = void (*)(const std::uint8_t*, int, int, int, float*);
@@ -62,6 +109,8 @@ const SampleKernels PORTABLE_SAMPLE_KERNELS = {static_cast<Load8>(loadPlane), st
                                                clampPlane,
                                                synthesizeRowsClampingByLine,
                                                addRowTo,
-                                               addRowAndDivideInto};
+                                               addRowDivideAndStoreByParts<std::uint8_t>,
+                                               addRowDivideAndStoreByParts<std::uint16_t>,
+                                               addRowDivideAndClampByParts};
 
 }  // namespace hushlet

@@ -1,7 +1,7 @@
 // The pipelines' sample edges as a table that each instruction set fills: the
 // integer load and store and the float clamp, alone or with the first or last row
-// pass, and the shifted average's running sum. Every table gives the same results
-// bit for bit.
+// pass, and the shifted average's running sum with its last step. Every table
+// gives the same results bit for bit.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +38,16 @@ struct SampleKernels {
     // of the same level's wavelet table, each sample then clamped as by clamp.
     void (*synthesizeRowsClamping)(float* plane, int stride, int width, int height, float low, float high,
                                    const TransformBuffers& buffers, const FilterBank& bank);
-    // The shifted average's running sum: total += row, and quotient = (total +
-    // row) / count (of offsets, at least 1) for its last offset.
+    // The shifted average's running sum: total += row; and for its last offset
+    // the quotient (total + row) / count (of offsets, at least 1), stored into
+    // out as store8 (store16) stores a row, or clamped into out as by clamp.
     void (*addRow)(float* total, const float* row, int width);
-    void (*addRowAndDivide)(const float* total, const float* row, int width, int count, float* quotient);
+    void (*addRowDivideAndStore8)(const float* total, const float* row, int width, int count, int peak,
+                                  std::uint8_t* out);
+    void (*addRowDivideAndStore16)(const float* total, const float* row, int width, int count, int peak,
+                                   std::uint16_t* out);
+    void (*addRowDivideAndClamp)(const float* total, const float* row, int width, int count, float low, float high,
+                                 float* out);
 };
 
 extern const SampleKernels PORTABLE_SAMPLE_KERNELS;
@@ -73,6 +79,14 @@ inline void synthesizeLevelStoring(const SampleKernels& kernels, float* plane, i
                                    std::uint16_t* destination, int destinationStride) {
     kernels.synthesizeLevelStoring16(plane, stride, width, height, buffers, bank, peak, destination,
                                      destinationStride);
+}
+inline void addRowDivideAndStore(const SampleKernels& kernels, const float* total, const float* row, int width,
+                                 int count, int peak, std::uint8_t* out) {
+    kernels.addRowDivideAndStore8(total, row, width, count, peak, out);
+}
+inline void addRowDivideAndStore(const SampleKernels& kernels, const float* total, const float* row, int width,
+                                 int count, int peak, std::uint16_t* out) {
+    kernels.addRowDivideAndStore16(total, row, width, count, peak, out);
 }
 inline void storePlane(const SampleKernels& kernels, const float* block, int stride, int width, int height, int peak,
                        std::uint8_t* destination) {

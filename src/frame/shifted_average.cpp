@@ -37,7 +37,7 @@ int offsetCount(const FilterSettings& settings) { return settings.shifts * setti
 struct ShiftedWorkingSet {
     WorkingSet lines;               // the line buffers, level tables and the first column offset's ring; no block
     float* secondRing = nullptr;    // the second column offset's ring of analysed rows
-    float* sourceRow = nullptr;     // one source row behind its mirrored columns; then the last quotient
+    float* sourceRow = nullptr;     // one source row behind its mirrored columns
     float* shifted = nullptr;       // the shifted planes of a turn, planeFloats apart
     std::size_t planeFloats = 0;
     float* sum = nullptr;           // the running sum, whole or a ring; with more than one shift
@@ -123,6 +123,16 @@ struct PlaneDestination {
             storePlane(*samples, row, stride, width, 1, peak, out);
         }
     }
+
+    // The last offset's row: (total + row) / count (of offsets), stored as storeRow stores it.
+    void storeQuotientRow(int y, const float* total, const float* row, int count) const {
+        Sample* out = destination + static_cast<std::ptrdiff_t>(y) * stride;
+        if constexpr (std::is_same_v<Sample, float>) {
+            samples->addRowDivideAndClamp(total, row, width, count, low, high, out);
+        } else {
+            addRowDivideAndStore(*samples, total, row, width, count, peak, out);
+        }
+    }
 };
 
 // Receives the rows of one shifted plane's last inverse level and keeps the
@@ -133,7 +143,6 @@ struct ShiftSink {
     float* sum;
     int sumStride;
     int sumRows;  // the sum's rows are a ring of this many
-    float* quotient;  // a row for the last offset's quotient
     int dx;
     int dy;
     bool first;
@@ -157,8 +166,7 @@ struct ShiftSink {
             std::copy_n(own, width, total);
         } else if (sink.last) {
             // The total is not needed again, so it is not written back.
-            sink.to->samples->addRowAndDivide(total, own, width, sink.count, sink.quotient);
-            sink.to->storeRow(r, sink.quotient);
+            sink.to->storeQuotientRow(r, total, own, sink.count);
         } else {
             sink.to->samples->addRow(total, own, width);
         }
@@ -364,9 +372,8 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
         }
         ShiftSink<Sample> sinks[PLANES_IN_TURN];
         for (int j = 0; j < planes; ++j) {
-            sinks[j] = {&to,           set.sum,         alignedStride(width),  set.sumRows,
-                        set.sourceRow, turn[j].dx,      turn[j].dy,            first + j == 0,
-                        first + j == offsets - 1,       offsets};
+            sinks[j] = {&to,        set.sum,    alignedStride(width), set.sumRows, turn[j].dx,
+                        turn[j].dy, first + j == 0, first + j == offsets - 1, offsets};
         }
         takeTurns(turn, 0, planes, [&](int j, int s) {
             synthesizeLastLevelSteps(turn[j].plane, stride, width + turn[j].dx, turn[j].height, s, s + 1, parameters,

@@ -161,7 +161,36 @@ TEST_P(SampleLoadStore, ClampMatchesThePortableClamp) {
     }
 }
 
-// The float pipeline's last row pass with its clamp, on rows in the level's own order.
+// The running sum's last step: quotients on the store's rounding and clamping
+// edges (such values times the count over a zero total, exact where the count is
+// a power of two) and on the clamp's, for a count that is a power of two and one
+// that is not.
+template <class Sample>
+void checkLastSumStep(const Kernels& portable, const Kernels& checked, std::mt19937& random, int peak) {
+    constexpr bool IS_FLOAT = std::is_same_v<Sample, float>;
+    const auto value = [&] { return IS_FLOAT ? randomStoredValue(random, 1) - 0.5f : randomStoredValue(random, peak); };
+    for (const int width : WIDTHS) {
+        for (const int count : {4, 9}) {
+            GuardedPlane<float> total(width, 1, width);
+            total.fill([&] { return random() % 2 == 0 ? 0.0f : value() * static_cast<float>(count - 1); });
+            GuardedPlane<float> row(width, 1, width);
+            row.fill([&] { return value() * static_cast<float>(count); });
+            GuardedPlane<Sample> expected(width, 1, width);
+            GuardedPlane<Sample> actual(width, 1, width);
+            if constexpr (IS_FLOAT) {
+                portable.samples->addRowDivideAndClamp(total.data(), row.data(), width, count, -0.5f, 0.5f,
+                                                       expected.data());
+                checked.samples->addRowDivideAndClamp(total.data(), row.data(), width, count, -0.5f, 0.5f,
+                                                      actual.data());
+            } else {
+                addRowDivideAndStore(*portable.samples, total.data(), row.data(), width, count, peak, expected.data());
+                addRowDivideAndStore(*checked.samples, total.data(), row.data(), width, count, peak, actual.data());
+            }
+            ASSERT_TRUE(sameBits(expected, actual)) << "width " << width << ", count " << count << ", peak " << peak;
+        }
+    }
+}
+
 // The running sum's steps, on every width the lanes and their leftovers meet.
 TEST_P(SampleLoadStore, RunningSumStepsMatchThePortableSteps) {
     for (const int width : WIDTHS) {
@@ -173,18 +202,15 @@ TEST_P(SampleLoadStore, RunningSumStepsMatchThePortableSteps) {
         portable().samples->addRow(expected.data(), row.data(), width);
         checked().samples->addRow(actual.data(), row.data(), width);
         ASSERT_TRUE(sameBits(expected, actual)) << "addRow, width " << width;
-        // A count that is a power of two and one that is not.
-        for (const int count : {4, 9}) {
-            GuardedPlane<float> expectedQuotient(width, 1, width);
-            GuardedPlane<float> actualQuotient = expectedQuotient;
-            portable().samples->addRowAndDivide(expected.data(), row.data(), width, count, expectedQuotient.data());
-            checked().samples->addRowAndDivide(actual.data(), row.data(), width, count, actualQuotient.data());
-            ASSERT_TRUE(sameBits(expectedQuotient, actualQuotient))
-                << "addRowAndDivide, width " << width << ", count " << count;
-        }
     }
+    checkLastSumStep<std::uint8_t>(portable(), checked(), random, 255);
+    for (const int peak : {1023, 65535}) {
+        checkLastSumStep<std::uint16_t>(portable(), checked(), random, peak);
+    }
+    checkLastSumStep<float>(portable(), checked(), random, 1);
 }
 
+// The float pipeline's last row pass with its clamp, on rows in the level's own order.
 TEST_P(SampleLoadStore, ClampingRowSynthesisMatchesSynthesisThenClamp) {
     for (const int width : WIDTHS) {
         const int height = 9;

@@ -60,9 +60,9 @@ uint16x4_t roundAndClamp(float32x4_t v, float32x4_t top) {
     return vmovn_u32(vcvtq_u32_f32(t));
 }
 
-// Eight floats rounded and clamped, as eight 16-bit words in order.
-uint16x8_t roundClampAndNarrow(const float* in, float32x4_t top) {
-    return vcombine_u16(roundAndClamp(vld1q_f32(in), top), roundAndClamp(vld1q_f32(in + 4), top));
+// Eight floats, a's four then b's, rounded and clamped, as eight 16-bit words in order.
+uint16x8_t roundClampAndNarrow(float32x4_t a, float32x4_t b, float32x4_t top) {
+    return vcombine_u16(roundAndClamp(a, top), roundAndClamp(b, top));
 }
 
 // Pairs of even and odd samples rounded and clamped, as eight 16-bit words in order.
@@ -75,16 +75,21 @@ uint16x8_t roundClampAndInterleave(float32x4_t even, float32x4_t odd, float32x4_
 void storeWords(std::uint8_t* to, uint16x8_t words) { vst1_u8(to, vmovn_u16(words)); }
 void storeWords(std::uint16_t* to, uint16x8_t words) { vst1q_u16(to, words); }
 
-void store8(const float* block, int stride, int width, int height, int peak, std::uint8_t* destination) {
+template <class Sample>
+void storeRows(const float* block, int stride, int width, int height, int peak, Sample* destination) {
     const float32x4_t top = vdupq_n_f32(static_cast<float>(peak));
-    storeBlocks(block, stride, width, height, destination,
-                [&](const float* in, std::uint8_t* out) { storeWords(out, roundClampAndNarrow(in, top)); });
+    storeBlocks(block, stride, width, height, destination, [&](const float* in, Sample* out) {
+        storeWords(out, roundClampAndNarrow(vld1q_f32(in), vld1q_f32(in + 4), top));
+    });
 }
 
-void store16(const float* block, int stride, int width, int height, int peak, std::uint16_t* destination) {
+template <class Sample>
+void addRowDivideAndStore(const float* total, const float* row, int width, int count, int peak, Sample* out) {
     const float32x4_t top = vdupq_n_f32(static_cast<float>(peak));
-    storeBlocks(block, stride, width, height, destination,
-                [&](const float* in, std::uint16_t* out) { storeWords(out, roundClampAndNarrow(in, top)); });
+    addRowDivideAndStoreWith<NeonLanes>(total, row, width, count, out,
+                                        [&](Sample* to, const float32x4_t* q) __attribute__((always_inline)) {
+                                            storeWords(to, roundClampAndNarrow(q[0], q[1], top));
+                                        });
 }
 
 template <class Sample>
@@ -117,8 +122,8 @@ void synthesizeRowsClamping(float* plane, int stride, int width, int height, flo
 
 constinit const SampleKernels NEON_SAMPLE_KERNELS = {load8,
                                                      load16,
-                                                     store8,
-                                                     store16,
+                                                     storeRows<std::uint8_t>,
+                                                     storeRows<std::uint16_t>,
                                                      analyzeRowOf<std::uint8_t>,
                                                      analyzeRowOf<std::uint16_t>,
                                                      synthesizeLevelInto<std::uint8_t>,
@@ -126,6 +131,8 @@ constinit const SampleKernels NEON_SAMPLE_KERNELS = {load8,
                                                      clamp,
                                                      synthesizeRowsClamping,
                                                      addRowTo,
-                                                     addRowAndDivideInto};
+                                                     addRowDivideAndStore<std::uint8_t>,
+                                                     addRowDivideAndStore<std::uint16_t>,
+                                                     addRowDivideAndClampWith<NeonLanes>};
 
 }  // namespace hushlet

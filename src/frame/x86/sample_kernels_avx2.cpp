@@ -60,10 +60,16 @@ __m256i roundAndClamp(__m256 v, __m256 top) {
 }
 
 // Eight floats rounded and clamped, as eight 16-bit words in order.
-__m128i roundClampAndNarrow(const float* in, __m256 top) {
-    const __m256i integers = roundAndClamp(_mm256_loadu_ps(in), top);
+__m128i roundClampAndNarrow(__m256 v, __m256 top) {
+    const __m256i integers = roundAndClamp(v, top);
     return _mm_packus_epi32(_mm256_castsi256_si128(integers), _mm256_extracti128_si256(integers, 1));
 }
+
+// Eight rounded samples as 16-bit words, into to.
+void storeEightWords(std::uint8_t* to, __m128i words) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(words, words));
+}
+void storeEightWords(std::uint16_t* to, __m128i words) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), words); }
 
 // Pairs of even and odd samples rounded and clamped, as sixteen 16-bit words in
 // order: packed within each 128-bit half, then interleaved there.
@@ -74,19 +80,21 @@ __m256i roundClampAndInterleave(__m256 even, __m256 odd, __m256 top) {
     return _mm256_shuffle_epi8(halves, order);
 }
 
-void store8(const float* block, int stride, int width, int height, int peak, std::uint8_t* destination) {
+template <class Sample>
+void storeRows(const float* block, int stride, int width, int height, int peak, Sample* destination) {
     const __m256 top = _mm256_set1_ps(static_cast<float>(peak));
-    storeBlocks(block, stride, width, height, destination, [&](const float* in, std::uint8_t* out) {
-        const __m128i words = roundClampAndNarrow(in, top);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+    storeBlocks(block, stride, width, height, destination, [&](const float* in, Sample* out) {
+        storeEightWords(out, roundClampAndNarrow(_mm256_loadu_ps(in), top));
     });
 }
 
-void store16(const float* block, int stride, int width, int height, int peak, std::uint16_t* destination) {
+template <class Sample>
+void addRowDivideAndStore(const float* total, const float* row, int width, int count, int peak, Sample* out) {
     const __m256 top = _mm256_set1_ps(static_cast<float>(peak));
-    storeBlocks(block, stride, width, height, destination, [&](const float* in, std::uint16_t* out) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), roundClampAndNarrow(in, top));
-    });
+    addRowDivideAndStoreWith<Avx2Lanes>(total, row, width, count, out,
+                                        [&](Sample* to, const __m256* q) __attribute__((always_inline)) {
+                                            storeEightWords(to, roundClampAndNarrow(q[0], top));
+                                        });
 }
 
 // Sixteen rounded samples as 16-bit words, into to.
@@ -127,8 +135,8 @@ void synthesizeRowsClamping(float* plane, int stride, int width, int height, flo
 
 constinit const SampleKernels AVX2_SAMPLE_KERNELS = {load8,
                                                      load16,
-                                                     store8,
-                                                     store16,
+                                                     storeRows<std::uint8_t>,
+                                                     storeRows<std::uint16_t>,
                                                      analyzeRowOf<std::uint8_t>,
                                                      analyzeRowOf<std::uint16_t>,
                                                      synthesizeLevelInto<std::uint8_t>,
@@ -136,6 +144,8 @@ constinit const SampleKernels AVX2_SAMPLE_KERNELS = {load8,
                                                      clamp,
                                                      synthesizeRowsClamping,
                                                      addRowTo,
-                                                     addRowAndDivideInto};
+                                                     addRowDivideAndStore<std::uint8_t>,
+                                                     addRowDivideAndStore<std::uint16_t>,
+                                                     addRowDivideAndClampWith<Avx2Lanes>};
 
 }  // namespace hushlet

@@ -101,6 +101,15 @@ void store16(const float* block, int stride, int width, int height, int peak, st
 }
 
 template <class Sample>
+void addRowDivideAndStore(const float* total, const float* row, int width, int count, int peak, Sample* out) {
+    const __m128 top = _mm_set1_ps(static_cast<float>(peak));
+    addRowDivideAndStoreWith<Sse2Lanes>(total, row, width, count, out,
+                                        [&](Sample* to, const __m128* q) __attribute__((always_inline)) {
+                                            storeNarrowed(to, roundAndClamp(q[0], top), roundAndClamp(q[1], top));
+                                        });
+}
+
+template <class Sample>
 void synthesizeLevelInto(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
                          const FilterBank& bank, int peak, Sample* destination, int destinationStride) {
     const __m128 top = _mm_set1_ps(static_cast<float>(peak));
@@ -144,6 +153,8 @@ constinit const SampleKernels SSE2_SAMPLE_KERNELS = {load8,
                                                      clamp,
                                                      synthesizeRowsClamping,
                                                      addRowTo,
-                                                     addRowAndDivideInto};
+                                                     addRowDivideAndStore<std::uint8_t>,
+                                                     addRowDivideAndStore<std::uint16_t>,
+                                                     addRowDivideAndClampWith<Sse2Lanes>};
 
 }  // namespace hushlet
