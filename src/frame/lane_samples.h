@@ -14,6 +14,7 @@
 
 #include "lane_passes.h"
 #include "lane_row_sums.h"
+#include "mirrored_columns.h"
 #include "sample_kernels.h"
 
 namespace hushlet {
@@ -110,21 +111,58 @@ void storeRowBy(const SampleKernels& own, const float* row, int width, int peak,
     own.store16(row, 0, width, 1, peak, out);
 }
 
+// The row of n samples in behind shift mirrored columns, split for its
+// transform as splitRowWith splits the row of n + shift: the samples' own even
+// and odd ones are split straight into the halves where they belong (shift
+// places on, in the other half where shift is odd), then the mirrored columns in
+// front, and everything splitRowWith mirrors at both ends, set one by one.
+template <class V, class Sample, class SplitVector>
+void splitShiftedRowWith(const Sample* in, int n, int shift, const SplitRow& split, const SplitVector& splitVector) {
+    const int length = n + shift;
+    const bool oddShift = (shift & 1) != 0;
+    SplitRow own = split;
+    own.first = (oddShift ? split.second : split.first) + shift / 2;
+    own.second = (oddShift ? split.first : split.second) + (shift + 1) / 2;
+    splitRowWith<V>(in, n, own, splitVector);
+    const auto at = [&](int p) {
+        return static_cast<float>(in[mirroredIndex(mirrorPosition(p, length, false, false) - shift, n)]);
+    };
+    // Samples 2k + parity of the row into half[k], for k from -2 through last.
+    const auto mirrorEnds = [&](float* half, int parity, int last) {
+        for (int k = -2; 2 * k + parity < shift; ++k) {
+            half[k] = at(2 * k + parity);
+        }
+        for (int k = (length - parity + 1) / 2; k <= last; ++k) {
+            half[k] = at(2 * k + parity);
+        }
+    };
+    const int lowSize = (length + 1) >> 1;
+    mirrorEnds(split.first, 0, lowSize + 1);
+    mirrorEnds(split.second, 1, lowSize);
+}
+
 // The integer pipelines' first row pass, as own (the calling instruction set's
-// table) loads a row and analyzeRowWith analyses it: the samples become floats as
-// they are split instead (splitVector, as in splitRowWith), so they need no pass
-// of their own. A row too short for a vector of V goes through out as floats.
+// table) loads a row, mirrorColumnsInFront mirrors its columns in front and
+// analyzeRowWith analyses it: the samples become floats as they are split
+// instead (splitVector, as in splitRowWith), so they need no pass of their own.
+// A row too short for a vector of V goes through out as floats.
 template <class V, class... Narrower, class Sample, class SplitVector>
-void analyzeSampleRowWith(const SampleKernels& own, const Sample* in, float* out, int n,
+void analyzeSampleRowWith(const SampleKernels& own, const Sample* in, float* out, int n, int shift,
                           const TransformBuffers& buffers, const FilterBank& bank, const SplitVector& splitVector) {
+    const int length = n + shift;
     if (n < 2 * V::COUNT) {
-        loadRowBy(own, in, n, out);
-        analyzeRowWith<V, Narrower...>(out, out, n, buffers, bank);
+        loadRowBy(own, in, n, out + shift);
+        mirrorColumnsInFront(out, n, shift);
+        analyzeRowWith<V, Narrower...>(out, out, length, buffers, bank);
         return;
     }
-    const SplitRow split(buffers.tempIn, n);
-    splitRowWith<V>(in, n, split, splitVector);
-    analyzeSplitRow<V>(out, n, split, AnalysisTaps<V>(bank));
+    const SplitRow split(buffers.tempIn, length);
+    if (shift == 0) {
+        splitRowWith<V>(in, n, split, splitVector);
+    } else {
+        splitShiftedRowWith<V>(in, n, shift, split, splitVector);
+    }
+    analyzeSplitRow<V>(out, length, split, AnalysisTaps<V>(bank));
 }
 
 // Where a region too narrow for the fused last level puts its rows: stored by

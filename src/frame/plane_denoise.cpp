@@ -33,7 +33,7 @@ struct SampleRowsAnalyzed {
     const DenoiseParameters& parameters;
 
     void analyzeInto(int y, float* row, const TransformBuffers& buffers) const {
-        analyzeSampleRow(*parameters.kernels->samples, source + static_cast<std::ptrdiff_t>(y) * stride, row, width,
+        analyzeSampleRow(*parameters.kernels->samples, source + static_cast<std::ptrdiff_t>(y) * stride, row, width, 0,
                          buffers, parameters.bank);
     }
 };

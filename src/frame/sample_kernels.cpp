@@ -8,6 +8,7 @@
 #include "integer_load_store.h"
 #include "lane_row_sums.h"
 #include "level_sizes.h"
+#include "mirrored_columns.h"
 
 namespace hushlet {
 
@@ -20,10 +21,11 @@ void synthesizeRowsClampingByLine(float* plane, int stride, int width, int heigh
 }
 
 template <class Sample>
-void analyzeSampleRowByLine(const Sample* in, float* out, int n, const TransformBuffers& buffers,
+void analyzeSampleRowByLine(const Sample* in, float* out, int n, int shift, const TransformBuffers& buffers,
                             const FilterBank& bank) {
-    loadPlane(in, 0, n, 1, out);
-    PORTABLE_WAVELET_KERNELS.analyzeRow(out, out, n, buffers, bank);
+    loadPlane(in, 0, n, 1, out + shift);
+    mirrorColumnsInFront(out, n, shift);
+    PORTABLE_WAVELET_KERNELS.analyzeRow(out, out, n + shift, buffers, bank);
 }
 
 // Where the portable last level's rows go: stored as storePlane stores them.

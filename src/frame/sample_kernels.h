@@ -15,12 +15,13 @@ struct SampleKernels {
     void (*load16)(const std::uint16_t* source, int stride, int width, int height, float* block);
     void (*store8)(const float* block, int stride, int width, int height, int peak, std::uint8_t* destination);
     void (*store16)(const float* block, int stride, int width, int height, int peak, std::uint16_t* destination);
-    // The integer pipelines' first row pass: one row of n samples from in,
-    // analysed along itself into out, as the same level's wavelet table's
-    // analyzeRow analyses it once load8 (load16) has made floats of it.
-    void (*analyzeRow8)(const std::uint8_t* in, float* out, int n, const TransformBuffers& buffers,
+    // The integer pipelines' first row pass: one row of n samples from in behind
+    // shift columns mirrored as mirrorColumnsInFront mirrors them, the n + shift
+    // analysed along themselves into out, as the same level's wavelet table's
+    // analyzeRow analyses them once load8 (load16) has made floats of the samples.
+    void (*analyzeRow8)(const std::uint8_t* in, float* out, int n, int shift, const TransformBuffers& buffers,
                         const FilterBank& bank);
-    void (*analyzeRow16)(const std::uint16_t* in, float* out, int n, const TransformBuffers& buffers,
+    void (*analyzeRow16)(const std::uint16_t* in, float* out, int n, int shift, const TransformBuffers& buffers,
                          const FilterBank& bank);
     // The integer pipelines' last inverse level: the same level's wavelet
     // table's synthesizeLevelGivingRows, each row it gives then stored as
@@ -61,13 +62,13 @@ inline void loadPlane(const SampleKernels& kernels, const std::uint16_t* source,
                       float* block) {
     kernels.load16(source, stride, width, height, block);
 }
-inline void analyzeSampleRow(const SampleKernels& kernels, const std::uint8_t* in, float* out, int n,
+inline void analyzeSampleRow(const SampleKernels& kernels, const std::uint8_t* in, float* out, int n, int shift,
                              const TransformBuffers& buffers, const FilterBank& bank) {
-    kernels.analyzeRow8(in, out, n, buffers, bank);
+    kernels.analyzeRow8(in, out, n, shift, buffers, bank);
 }
-inline void analyzeSampleRow(const SampleKernels& kernels, const std::uint16_t* in, float* out, int n,
+inline void analyzeSampleRow(const SampleKernels& kernels, const std::uint16_t* in, float* out, int n, int shift,
                              const TransformBuffers& buffers, const FilterBank& bank) {
-    kernels.analyzeRow16(in, out, n, buffers, bank);
+    kernels.analyzeRow16(in, out, n, shift, buffers, bank);
 }
 inline void synthesizeLevelStoring(const SampleKernels& kernels, float* plane, int stride, int width, int height,
                                    const TransformBuffers& buffers, const FilterBank& bank, int peak,

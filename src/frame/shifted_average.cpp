@@ -7,6 +7,7 @@
 
 #include "allocation.h"
 #include "automatic_threshold.h"
+#include "mirrored_columns.h"
 #include "plane_stages.h"
 #include "sample_kernels.h"
 #include "threshold_choice.h"
@@ -205,9 +206,10 @@ struct MirroredRows {
 };
 
 // The first row pass of one column offset: source row y behind its dx mirrored
-// columns, analysed along itself into out. The unshifted rows whose samples
-// are not counted need no float row of their own: integer samples go through
-// the fused load and analysis, float samples are analysed where they are.
+// columns, analysed along itself into out. The rows whose samples are not
+// counted go through the fused load and analysis (integer samples), which
+// mirrors the columns as it splits the row, or are analysed where they are
+// (unshifted float samples), without a float row of their own.
 template <class Sample>
 struct SourceRows {
     const Sample* source;
@@ -224,19 +226,18 @@ struct SourceRows {
     void analyzeInto(int y, float* out, const TransformBuffers& buffers) const {
         const Sample* samples = source + static_cast<std::ptrdiff_t>(y) * stride;
         const WaveletKernels& wavelet = *parameters.kernels->wavelet;
-        if (dx == 0 && !counting) {
-            if constexpr (std::is_same_v<Sample, float>) {
+        if constexpr (std::is_same_v<Sample, float>) {
+            if (dx == 0 && !counting) {
                 wavelet.analyzeRow(samples, out, width, buffers, parameters.bank);
-            } else {
-                analyzeSampleRow(*parameters.kernels->samples, samples, out, width, buffers, parameters.bank);
+                return;
             }
+        } else if (!counting) {
+            analyzeSampleRow(*parameters.kernels->samples, samples, out, width, dx, buffers, parameters.bank);
             return;
         }
         float* row = set.sourceRow;
         loadRow(*parameters.kernels->samples, samples, width, row + dx);
-        for (int k = 1; k <= dx; ++k) {
-            row[dx - k] = row[dx + mirroredIndex(-k, width)];
-        }
+        mirrorColumnsInFront(row, width, dx);
         if (counting) {
             countClippedSamples(row, width, height, y, low, high, set.threshold.noise);
         }
@@ -394,12 +395,6 @@ void denoiseShiftedPlaneOf(const PlaneView& plane, int i, const FilterInstance& 
 }
 
 }  // namespace
-
-int mirroredIndex(int k, int n) {
-    const int period = 2 * n;
-    const int folded = ((k % period) + period) % period;
-    return folded < n ? folded : period - 1 - folded;
-}
 
 const char* denoiseFrameShifted(const FilterInstance& filter, const FrameView& frame, ChosenThresholds& chosen) {
     const FilterSettings& settings = filter.settings;

@@ -31,8 +31,4 @@ struct ChosenThresholds {
 // is set for the selected planes when the instance chooses its threshold.
 const char* denoiseFrameShifted(const FilterInstance& filter, const FrameView& frame, ChosenThresholds& chosen);
 
-// Source column or row k of the plane that extends one of length n by mirroring
-// at its start; k may be negative.
-int mirroredIndex(int k, int n);
-
 }  // namespace hushlet

@@ -75,23 +75,30 @@ void checkStore(const Kernels& portable, const Kernels& checked, std::mt19937& r
 }
 
 // The first row pass of the integer pipelines, which converts as it splits the
-// row: every length from below the narrowest vector pair to several of the
-// widest, with samples at both ends of the range.
+// row and mirrors the columns in front of it: every length from below the
+// narrowest vector pair to several of the widest, with samples at both ends of
+// the range, unshifted and behind shifts of either parity, some longer than the
+// row, which fold back.
 template <class Sample>
 void checkRowAnalysis(const Kernels& portable, const Kernels& checked, std::mt19937& random, int maximum) {
-    for (int n = 5; n <= 70; ++n) {
-        GuardedPlane<Sample> source(n, 1, n);
-        source.fill([&] {
-            const int value = std::uniform_int_distribution<int>(-maximum / 4, maximum + maximum / 4)(random);
-            return static_cast<Sample>(std::clamp(value, 0, maximum));
-        });
-        GuardedPlane<float> expected(n, 1, n);
-        GuardedPlane<float> actual(n, 1, n);
-        ExactLineBuffers portableLines(n);
-        ExactLineBuffers checkedLines(n);
-        analyzeSampleRow(*portable.samples, source.data(), expected.data(), n, portableLines.view(), FILTER_BANK_TAPS);
-        analyzeSampleRow(*checked.samples, source.data(), actual.data(), n, checkedLines.view(), FILTER_BANK_TAPS);
-        ASSERT_TRUE(sameBits(expected, actual)) << "length " << n << ", maximum " << maximum;
+    for (const int shift : {0, 1, 2, 3, 7}) {
+        for (int n = 5; n <= 70; ++n) {
+            GuardedPlane<Sample> source(n, 1, n);
+            source.fill([&] {
+                const int value = std::uniform_int_distribution<int>(-maximum / 4, maximum + maximum / 4)(random);
+                return static_cast<Sample>(std::clamp(value, 0, maximum));
+            });
+            const int length = n + shift;
+            GuardedPlane<float> expected(length, 1, length);
+            GuardedPlane<float> actual(length, 1, length);
+            ExactLineBuffers portableLines(length);
+            ExactLineBuffers checkedLines(length);
+            analyzeSampleRow(*portable.samples, source.data(), expected.data(), n, shift, portableLines.view(),
+                             FILTER_BANK_TAPS);
+            analyzeSampleRow(*checked.samples, source.data(), actual.data(), n, shift, checkedLines.view(),
+                             FILTER_BANK_TAPS);
+            ASSERT_TRUE(sameBits(expected, actual)) << "length " << n << ", shift " << shift << ", maximum " << maximum;
+        }
     }
 }
 
@@ -131,7 +138,7 @@ TEST_P(SampleLoadStore, StoringLevelSynthesisMatchesGivenRowsThenStore) {
     }
 }
 
-TEST_P(SampleLoadStore, RowAnalysisOfSamplesMatchesLoadThenAnalysis) {
+TEST_P(SampleLoadStore, RowAnalysisOfSamplesMatchesLoadMirrorThenAnalysis) {
     checkRowAnalysis<std::uint8_t>(portable(), checked(), random, 255);
     checkRowAnalysis<std::uint16_t>(portable(), checked(), random, 65535);
 }

@@ -42,8 +42,9 @@ uint16x8_t widenToWords(const std::uint8_t* p) { return vmovl_u8(vld1_u8(p)); }
 uint16x8_t widenToWords(const std::uint16_t* p) { return vld1q_u16(p); }
 
 template <class Sample>
-void analyzeRowOf(const Sample* in, float* out, int n, const TransformBuffers& buffers, const FilterBank& bank) {
-    analyzeSampleRowWith<NeonLanes, ScalarLanes>(NEON_SAMPLE_KERNELS, in, out, n, buffers, bank,
+void analyzeRowOf(const Sample* in, float* out, int n, int shift, const TransformBuffers& buffers,
+                  const FilterBank& bank) {
+    analyzeSampleRowWith<NeonLanes, ScalarLanes>(NEON_SAMPLE_KERNELS, in, out, n, shift, buffers, bank,
                                                  [](const Sample* p, float32x4_t& even, float32x4_t& odd)
                                                      __attribute__((always_inline)) {
                                                          splitPairs(widenToWords(p), even, odd);

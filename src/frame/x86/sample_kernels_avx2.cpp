@@ -42,9 +42,10 @@ __m256i widenToWords(const std::uint8_t* p) {
 __m256i widenToWords(const std::uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 template <class Sample>
-void analyzeRowOf(const Sample* in, float* out, int n, const TransformBuffers& buffers, const FilterBank& bank) {
+void analyzeRowOf(const Sample* in, float* out, int n, int shift, const TransformBuffers& buffers,
+                  const FilterBank& bank) {
     analyzeSampleRowWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>(
-        AVX2_SAMPLE_KERNELS, in, out, n, buffers, bank,
+        AVX2_SAMPLE_KERNELS, in, out, n, shift, buffers, bank,
         [](const Sample* p, __m256& even, __m256& odd)
             __attribute__((always_inline)) { splitPairs(widenToWords(p), even, odd); });
 }

@@ -46,8 +46,9 @@ __m128i widenToWords(const std::uint8_t* p) {
 __m128i widenToWords(const std::uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 template <class Sample>
-void analyzeRowOf(const Sample* in, float* out, int n, const TransformBuffers& buffers, const FilterBank& bank) {
-    analyzeSampleRowWith<Sse2Lanes, ScalarLanes>(SSE2_SAMPLE_KERNELS, in, out, n, buffers, bank,
+void analyzeRowOf(const Sample* in, float* out, int n, int shift, const TransformBuffers& buffers,
+                  const FilterBank& bank) {
+    analyzeSampleRowWith<Sse2Lanes, ScalarLanes>(SSE2_SAMPLE_KERNELS, in, out, n, shift, buffers, bank,
                                                  [](const Sample* p, __m128& even, __m128& odd)
                                                      __attribute__((always_inline)) {
                                                          splitPairs(widenToWords(p), even, odd);
