@@ -104,6 +104,9 @@ void clampBlocks(float* plane, int stride, int width, int height, const Convert&
 // has, kept here with internal linkage as everything in this header.
 void loadRowBy(const SampleKernels& own, const std::uint8_t* in, int n, float* out) { own.load8(in, 0, n, 1, out); }
 void loadRowBy(const SampleKernels& own, const std::uint16_t* in, int n, float* out) { own.load16(in, 0, n, 1, out); }
+void loadRowBy(const SampleKernels&, const float* in, int n, float* out) {
+    std::memcpy(out, in, sizeof(float) * static_cast<std::size_t>(n));
+}
 void storeRowBy(const SampleKernels& own, const float* row, int width, int peak, std::uint8_t* out) {
     own.store8(row, 0, width, 1, peak, out);
 }
@@ -141,11 +144,11 @@ void splitShiftedRowWith(const Sample* in, int n, int shift, const SplitRow& spl
     mirrorEnds(split.second, 1, lowSize);
 }
 
-// The integer pipelines' first row pass, as own (the calling instruction set's
-// table) loads a row, mirrorColumnsInFront mirrors its columns in front and
-// analyzeRowWith analyses it: the samples become floats as they are split
-// instead (splitVector, as in splitRowWith), so they need no pass of their own.
-// A row too short for a vector of V goes through out as floats.
+// The first row pass, as own (the calling instruction set's table) loads a row,
+// mirrorColumnsInFront mirrors its columns in front and analyzeRowWith analyses
+// it: the samples become floats as they are split instead (splitVector, as in
+// splitRowWith), so they need no pass of their own. A row too short for a vector
+// of V goes through out as floats.
 template <class V, class... Narrower, class Sample, class SplitVector>
 void analyzeSampleRowWith(const SampleKernels& own, const Sample* in, float* out, int n, int shift,
                           const TransformBuffers& buffers, const FilterBank& bank, const SplitVector& splitVector) {
@@ -163,6 +166,15 @@ void analyzeSampleRowWith(const SampleKernels& own, const Sample* in, float* out
         splitShiftedRowWith<V>(in, n, shift, split, splitVector);
     }
     analyzeSplitRow<V>(out, length, split, AnalysisTaps<V>(bank));
+}
+
+// The float pipeline's first row pass: the same, its samples split as they are.
+template <class V, class... Narrower>
+void analyzeFloatRowWith(const SampleKernels& own, const float* in, float* out, int n, int shift,
+                         const TransformBuffers& buffers, const FilterBank& bank) {
+    analyzeSampleRowWith<V, Narrower...>(own, in, out, n, shift, buffers, bank,
+                                         [](const float* p, typename V::Reg& even, typename V::Reg& odd)
+                                             __attribute__((always_inline)) { V::deinterleave(p, even, odd); });
 }
 
 // Where a region too narrow for the fused last level puts its rows: stored by

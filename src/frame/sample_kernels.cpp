@@ -21,9 +21,15 @@ void synthesizeRowsClampingByLine(float* plane, int stride, int width, int heigh
 }
 
 template <class Sample>
+void loadRowByLine(const Sample* in, int n, float* out) {
+    loadPlane(in, 0, n, 1, out);
+}
+void loadRowByLine(const float* in, int n, float* out) { std::copy_n(in, n, out); }
+
+template <class Sample>
 void analyzeSampleRowByLine(const Sample* in, float* out, int n, int shift, const TransformBuffers& buffers,
                             const FilterBank& bank) {
-    loadPlane(in, 0, n, 1, out + shift);
+    loadRowByLine(in, n, out + shift);
     mirrorColumnsInFront(out, n, shift);
     PORTABLE_WAVELET_KERNELS.analyzeRow(out, out, n + shift, buffers, bank);
 }
@@ -106,6 +112,7 @@ const SampleKernels PORTABLE_SAMPLE_KERNELS = {static_cast<Load8>(loadPlane), st
                                                static_cast<Store8>(storePlane), static_cast<Store16>(storePlane),
                                                analyzeSampleRowByLine<std::uint8_t>,
                                                analyzeSampleRowByLine<std::uint16_t>,
+                                               analyzeSampleRowByLine<float>,
                                                synthesizeLevelStoringByLine<std::uint8_t>,
                                                synthesizeLevelStoringByLine<std::uint16_t>,
                                                clampPlane,

@@ -15,7 +15,7 @@ struct SampleKernels {
     void (*load16)(const std::uint16_t* source, int stride, int width, int height, float* block);
     void (*store8)(const float* block, int stride, int width, int height, int peak, std::uint8_t* destination);
     void (*store16)(const float* block, int stride, int width, int height, int peak, std::uint16_t* destination);
-    // The integer pipelines' first row pass: one row of n samples from in behind
+    // The first row pass of the integer pipelines: one row of n samples from in behind
     // shift columns mirrored as mirrorColumnsInFront mirrors them, the n + shift
     // analysed along themselves into out, as the same level's wavelet table's
     // analyzeRow analyses them once load8 (load16) has made floats of the samples.
@@ -23,6 +23,9 @@ struct SampleKernels {
                         const FilterBank& bank);
     void (*analyzeRow16)(const std::uint16_t* in, float* out, int n, int shift, const TransformBuffers& buffers,
                          const FilterBank& bank);
+    // The same for the float pipeline, whose samples are split as they are.
+    void (*analyzeRowFloat)(const float* in, float* out, int n, int shift, const TransformBuffers& buffers,
+                            const FilterBank& bank);
     // The integer pipelines' last inverse level: the same level's wavelet
     // table's synthesizeLevelGivingRows, each row it gives then stored as
     // store8 (store16) stores it, into the same row of destination, whose rows
@@ -69,6 +72,10 @@ inline void analyzeSampleRow(const SampleKernels& kernels, const std::uint8_t* i
 inline void analyzeSampleRow(const SampleKernels& kernels, const std::uint16_t* in, float* out, int n, int shift,
                              const TransformBuffers& buffers, const FilterBank& bank) {
     kernels.analyzeRow16(in, out, n, shift, buffers, bank);
+}
+inline void analyzeSampleRow(const SampleKernels& kernels, const float* in, float* out, int n, int shift,
+                             const TransformBuffers& buffers, const FilterBank& bank) {
+    kernels.analyzeRowFloat(in, out, n, shift, buffers, bank);
 }
 inline void synthesizeLevelStoring(const SampleKernels& kernels, float* plane, int stride, int width, int height,
                                    const TransformBuffers& buffers, const FilterBank& bank, int peak,

@@ -38,7 +38,7 @@ int offsetCount(const FilterSettings& settings) { return settings.shifts * setti
 struct ShiftedWorkingSet {
     WorkingSet lines;               // the line buffers, level tables and the first column offset's ring; no block
     float* secondRing = nullptr;    // the second column offset's ring of analysed rows
-    float* sourceRow = nullptr;     // one source row behind its mirrored columns
+    float* sourceRow = nullptr;     // a source row whose clipped samples are counted, behind its mirrored columns
     float* shifted = nullptr;       // the shifted planes of a turn, planeFloats apart
     std::size_t planeFloats = 0;
     float* sum = nullptr;           // the running sum, whole or a ring; with more than one shift
@@ -207,9 +207,8 @@ struct MirroredRows {
 
 // The first row pass of one column offset: source row y behind its dx mirrored
 // columns, analysed along itself into out. The rows whose samples are not
-// counted go through the fused load and analysis (integer samples), which
-// mirrors the columns as it splits the row, or are analysed where they are
-// (unshifted float samples), without a float row of their own.
+// counted need no float row of their own: they are split where they are, made
+// floats of and mirrored as they are split.
 template <class Sample>
 struct SourceRows {
     const Sample* source;
@@ -225,23 +224,15 @@ struct SourceRows {
 
     void analyzeInto(int y, float* out, const TransformBuffers& buffers) const {
         const Sample* samples = source + static_cast<std::ptrdiff_t>(y) * stride;
-        const WaveletKernels& wavelet = *parameters.kernels->wavelet;
-        if constexpr (std::is_same_v<Sample, float>) {
-            if (dx == 0 && !counting) {
-                wavelet.analyzeRow(samples, out, width, buffers, parameters.bank);
-                return;
-            }
-        } else if (!counting) {
+        if (!counting) {
             analyzeSampleRow(*parameters.kernels->samples, samples, out, width, dx, buffers, parameters.bank);
             return;
         }
         float* row = set.sourceRow;
         loadRow(*parameters.kernels->samples, samples, width, row + dx);
         mirrorColumnsInFront(row, width, dx);
-        if (counting) {
-            countClippedSamples(row, width, height, y, low, high, set.threshold.noise);
-        }
-        wavelet.analyzeRow(row, out, width + dx, buffers, parameters.bank);
+        countClippedSamples(row, width, height, y, low, high, set.threshold.noise);
+        parameters.kernels->wavelet->analyzeRow(row, out, width + dx, buffers, parameters.bank);
     }
 };
 

@@ -75,10 +75,14 @@ TEST_P(RequestedLevel, IsChosenWithItsOwnKernels) {
     EXPECT_NE(kernels.samples->store16, reference.samples->store16);
     EXPECT_NE(kernels.samples->analyzeRow8, reference.samples->analyzeRow8);
     EXPECT_NE(kernels.samples->analyzeRow16, reference.samples->analyzeRow16);
+    EXPECT_NE(kernels.samples->analyzeRowFloat, reference.samples->analyzeRowFloat);
     EXPECT_NE(kernels.samples->synthesizeLevelStoring8, reference.samples->synthesizeLevelStoring8);
     EXPECT_NE(kernels.samples->synthesizeLevelStoring16, reference.samples->synthesizeLevelStoring16);
     EXPECT_NE(kernels.samples->clamp, reference.samples->clamp);
     EXPECT_NE(kernels.samples->synthesizeRowsClamping, reference.samples->synthesizeRowsClamping);
+    EXPECT_NE(kernels.samples->addRowDivideAndStore8, reference.samples->addRowDivideAndStore8);
+    EXPECT_NE(kernels.samples->addRowDivideAndStore16, reference.samples->addRowDivideAndStore16);
+    EXPECT_NE(kernels.samples->addRowDivideAndClamp, reference.samples->addRowDivideAndClamp);
     EXPECT_NE(kernels.wavelet->analyzeRow, reference.wavelet->analyzeRow);
     EXPECT_NE(kernels.wavelet->synthesizeRow, reference.wavelet->synthesizeRow);
 }

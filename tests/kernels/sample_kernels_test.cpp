@@ -74,19 +74,23 @@ void checkStore(const Kernels& portable, const Kernels& checked, std::mt19937& r
     }
 }
 
-// The first row pass of the integer pipelines, which converts as it splits the
-// row and mirrors the columns in front of it: every length from below the
-// narrowest vector pair to several of the widest, with samples at both ends of
-// the range, unshifted and behind shifts of either parity, some longer than the
-// row, which fold back.
+// The first row pass, which converts integer samples as it splits the row and
+// mirrors the columns in front of it: every length from below the narrowest
+// vector pair to several of the widest, with samples at both ends of the range,
+// unshifted and behind shifts of either parity, some longer than the row, which
+// fold back.
 template <class Sample>
 void checkRowAnalysis(const Kernels& portable, const Kernels& checked, std::mt19937& random, int maximum) {
     for (const int shift : {0, 1, 2, 3, 7}) {
         for (int n = 5; n <= 70; ++n) {
             GuardedPlane<Sample> source(n, 1, n);
             source.fill([&] {
-                const int value = std::uniform_int_distribution<int>(-maximum / 4, maximum + maximum / 4)(random);
-                return static_cast<Sample>(std::clamp(value, 0, maximum));
+                if constexpr (std::is_same_v<Sample, float>) {
+                    return randomCoefficient(random);
+                } else {
+                    const int value = std::uniform_int_distribution<int>(-maximum / 4, maximum + maximum / 4)(random);
+                    return static_cast<Sample>(std::clamp(value, 0, maximum));
+                }
             });
             const int length = n + shift;
             GuardedPlane<float> expected(length, 1, length);
@@ -141,6 +145,7 @@ TEST_P(SampleLoadStore, StoringLevelSynthesisMatchesGivenRowsThenStore) {
 TEST_P(SampleLoadStore, RowAnalysisOfSamplesMatchesLoadMirrorThenAnalysis) {
     checkRowAnalysis<std::uint8_t>(portable(), checked(), random, 255);
     checkRowAnalysis<std::uint16_t>(portable(), checked(), random, 65535);
+    checkRowAnalysis<float>(portable(), checked(), random, 0);
 }
 
 TEST_P(SampleLoadStore, LoadsMatchThePortableLoads) {

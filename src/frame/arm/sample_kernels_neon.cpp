@@ -51,6 +51,11 @@ void analyzeRowOf(const Sample* in, float* out, int n, int shift, const Transfor
                                                      });
 }
 
+void analyzeFloatRow(const float* in, float* out, int n, int shift, const TransformBuffers& buffers,
+                     const FilterBank& bank) {
+    analyzeFloatRowWith<NeonLanes, ScalarLanes>(NEON_SAMPLE_KERNELS, in, out, n, shift, buffers, bank);
+}
+
 // Rounds half up by adding 0.5 and truncating, after clamping to 0 .. top as
 // floats (the lanes' max and min give their second operand for NaN, as the
 // portable comparisons do), so the narrowing never saturates: four 16-bit words.
@@ -127,6 +132,7 @@ constinit const SampleKernels NEON_SAMPLE_KERNELS = {load8,
                                                      storeRows<std::uint16_t>,
                                                      analyzeRowOf<std::uint8_t>,
                                                      analyzeRowOf<std::uint16_t>,
+                                                     analyzeFloatRow,
                                                      synthesizeLevelInto<std::uint8_t>,
                                                      synthesizeLevelInto<std::uint16_t>,
                                                      clamp,

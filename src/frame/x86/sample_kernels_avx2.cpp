@@ -50,6 +50,11 @@ void analyzeRowOf(const Sample* in, float* out, int n, int shift, const Transfor
             __attribute__((always_inline)) { splitPairs(widenToWords(p), even, odd); });
 }
 
+void analyzeFloatRow(const float* in, float* out, int n, int shift, const TransformBuffers& buffers,
+                     const FilterBank& bank) {
+    analyzeFloatRowWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>(AVX2_SAMPLE_KERNELS, in, out, n, shift, buffers, bank);
+}
+
 // Rounds half up by adding 0.5 and truncating, after clamping to 0 .. top as
 // floats (max and min return their second operand for NaN, as the portable
 // comparisons do), so the narrowing that follows never saturates.
@@ -140,6 +145,7 @@ constinit const SampleKernels AVX2_SAMPLE_KERNELS = {load8,
                                                      storeRows<std::uint16_t>,
                                                      analyzeRowOf<std::uint8_t>,
                                                      analyzeRowOf<std::uint16_t>,
+                                                     analyzeFloatRow,
                                                      synthesizeLevelInto<std::uint8_t>,
                                                      synthesizeLevelInto<std::uint16_t>,
                                                      clamp,

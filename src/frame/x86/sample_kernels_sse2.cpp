@@ -55,6 +55,11 @@ void analyzeRowOf(const Sample* in, float* out, int n, int shift, const Transfor
                                                      });
 }
 
+void analyzeFloatRow(const float* in, float* out, int n, int shift, const TransformBuffers& buffers,
+                     const FilterBank& bank) {
+    analyzeFloatRowWith<Sse2Lanes, ScalarLanes>(SSE2_SAMPLE_KERNELS, in, out, n, shift, buffers, bank);
+}
+
 // Rounds half up by adding 0.5 and truncating, after clamping to 0 .. top as
 // floats (max and min return their second operand for NaN, as the portable
 // comparisons do), so the narrowing that follows never saturates.
@@ -149,6 +154,7 @@ constinit const SampleKernels SSE2_SAMPLE_KERNELS = {load8,
                                                      store16,
                                                      analyzeRowOf<std::uint8_t>,
                                                      analyzeRowOf<std::uint16_t>,
+                                                     analyzeFloatRow,
                                                      synthesizeLevelInto<std::uint8_t>,
                                                      synthesizeLevelInto<std::uint16_t>,
                                                      clamp,
