@@ -1,6 +1,8 @@
 #include "plane_memory.h"
 
-#include <new>
+#include <algorithm>
+
+#include "large_pages.h"
 
 namespace ehost {
 
@@ -12,11 +14,23 @@ constexpr std::align_val_t PLANE_ALIGNMENT{64};
 
 PlaneMemory::~PlaneMemory() {
     for (auto& [bytes, blocks] : kept_)
-        for (uint8_t* block : blocks) ::operator delete(block, PLANE_ALIGNMENT);
+        for (uint8_t* block : blocks) ::operator delete(block, alignmentFor(bytes));
+}
+
+void PlaneMemory::setReuse(bool reuse) {
+    reuse_ = reuse;
+    largePage_ = reuse ? largePageBytes() : 0;
+}
+
+size_t PlaneMemory::largePagesFor(size_t bytes) const { return largePage_ ? (bytes + largePage_ / 2) / largePage_ : 0; }
+
+std::align_val_t PlaneMemory::alignmentFor(size_t bytes) const {
+    return largePagesFor(bytes) ? std::align_val_t{largePage_} : PLANE_ALIGNMENT;
 }
 
 uint8_t* PlaneMemory::allocate(size_t bytes) {
-    if (reuse_) {
+    if (!reuse_) return static_cast<uint8_t*>(::operator new(bytes, PLANE_ALIGNMENT));
+    {
         const std::lock_guard lock(mutex_);
         const auto found = kept_.find(bytes);
         if (found != kept_.end() && !found->second.empty()) {
@@ -25,7 +39,14 @@ uint8_t* PlaneMemory::allocate(size_t bytes) {
             return block;
         }
     }
-    return static_cast<uint8_t*>(::operator new(bytes, PLANE_ALIGNMENT));
+    // A kept block serves the whole run, so it is worth its large pages: the
+    // frame's work then sweeps its rows with a fraction of the address
+    // translations. A block of about a large page or more starts on one and
+    // has its whole ones so backed, the last one rounded to the nearer.
+    const size_t advised = largePagesFor(bytes) * largePage_;
+    auto* block = static_cast<uint8_t*>(::operator new(std::max(bytes, advised), alignmentFor(bytes)));
+    if (advised) adviseLargePages(block, advised);
+    return block;
 }
 
 void PlaneMemory::release(uint8_t* block, size_t bytes) {

@@ -89,32 +89,44 @@ TEST_F(FrameTest, PlanesAreAlignedAndRowsPaddedToTheStrideAlignment) {
 // What the tool runs with: freed planes serve the next frames of their size, and
 // without the checks a stray write goes unreported, as in a real host.
 TEST_F(FrameTest, ReusedFrameMemoryServesFramesOfTheSameSizeOnly) {
-    for (const bool checked : {true, false}) {
-        ehost::CoreOptions options;
-        options.reuseFrameMemory = true;
-        options.checkFrames = checked;
-        startCore(options);
-        const VSFormat* yuv = format(cmYUV, stInteger, 8, 1, 1);
-        VSFrameRef* first = api->newVideoFrame(yuv, 40, 32, nullptr, core);
-        const uint8_t* luma = api->getReadPtr(first, 0);
-        const uint8_t* chroma = api->getReadPtr(first, 1);
-        api->getWritePtr(first, 0)[40] = 0;  // into the row padding
-        api->freeFrame(first);
-        VSFrameRef* other = api->newVideoFrame(yuv, 40, 48, nullptr, core);
-        VSFrameRef* same = api->newVideoFrame(yuv, 40, 32, nullptr, core);
-        EXPECT_NE(api->getReadPtr(other, 0), luma) << checked;
-        EXPECT_EQ(api->getReadPtr(same, 0), luma) << checked;
-        EXPECT_TRUE(api->getReadPtr(same, 1) == chroma || api->getReadPtr(same, 2) == chroma) << checked;
-        if (checked) {
-            EXPECT_TRUE(planeHolds(api, same, 0, ehost::UNWRITTEN_BYTE));
-            EXPECT_EQ(api->getReadPtr(same, 0)[40], ehost::GUARD_BYTE) << "guards filled again";
+    struct Case {
+        int width, height;
+        const char* violation;
+    };
+    // The larger luma plane is about a large page, which its kept block is given.
+    const Case cases[] = {
+        {40, 32,
+         "guard violation: YUV420P8 40x32 frame made by the client, plane 0: written outside its rows (byte 40 of "
+         "row 0, past its 40 visible bytes)\n"},
+        {1912, 1080,
+         "guard violation: YUV420P8 1912x1080 frame made by the client, plane 0: written outside its rows (byte "
+         "1912 of row 0, past its 1912 visible bytes)\n"},
+    };
+    for (const Case& size : cases) {
+        for (const bool checked : {true, false}) {
+            ehost::CoreOptions options;
+            options.reuseFrameMemory = true;
+            options.checkFrames = checked;
+            startCore(options);
+            const VSFormat* yuv = format(cmYUV, stInteger, 8, 1, 1);
+            VSFrameRef* first = api->newVideoFrame(yuv, size.width, size.height, nullptr, core);
+            const uint8_t* luma = api->getReadPtr(first, 0);
+            const uint8_t* chroma = api->getReadPtr(first, 1);
+            api->getWritePtr(first, 0)[size.width] = 0;  // into the row padding
+            api->freeFrame(first);
+            VSFrameRef* other = api->newVideoFrame(yuv, size.width, size.height + 16, nullptr, core);
+            VSFrameRef* same = api->newVideoFrame(yuv, size.width, size.height, nullptr, core);
+            EXPECT_NE(api->getReadPtr(other, 0), luma) << checked;
+            EXPECT_EQ(api->getReadPtr(same, 0), luma) << checked;
+            EXPECT_TRUE(api->getReadPtr(same, 1) == chroma || api->getReadPtr(same, 2) == chroma) << checked;
+            if (checked) {
+                EXPECT_TRUE(planeHolds(api, same, 0, ehost::UNWRITTEN_BYTE));
+                EXPECT_EQ(api->getReadPtr(same, 0)[size.width], ehost::GUARD_BYTE) << "guards filled again";
+            }
+            api->freeFrame(other);
+            api->freeFrame(same);
+            EXPECT_EQ(finishCore(), checked ? size.violation : "") << checked << " " << size.width;
         }
-        api->freeFrame(other);
-        api->freeFrame(same);
-        EXPECT_EQ(finishCore(), checked ? "guard violation: YUV420P8 40x32 frame made by the client, plane 0: written "
-                                          "outside its rows (byte 40 of row 0, past its 40 visible bytes)\n"
-                                        : "")
-            << checked;
     }
 }
 

@@ -1,0 +1,17 @@
+// Large pages for the host's long-lived blocks, the one place the host asks the
+// system for them: transparent huge pages on Linux (large_pages_posix.cpp); none
+// on Windows, where they need a privilege (large_pages_windows.cpp).
+#pragma once
+
+#include <cstddef>
+
+namespace ehost {
+
+// The size of a large page the system backs on request, or 0 when there is none.
+size_t largePageBytes();
+
+// Asks for whole large pages behind [start, start + bytes): start on a large page,
+// bytes a multiple of them.
+void adviseLargePages(void* start, size_t bytes);
+
+}  // namespace ehost
