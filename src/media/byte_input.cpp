@@ -37,8 +37,11 @@ ByteInput::~ByteInput() {
 }
 
 void ByteInput::failRead() const {
-    throw ToolError("cannot read " + name_ + " at byte " + std::to_string(offset_ + (end_ - begin_)) + ": " +
-                    std::strerror(errno));
+    failReadAt(offset_ + (end_ - begin_));
+}
+
+void ByteInput::failReadAt(uint64_t offset) const {
+    throw ToolError("cannot read " + name_ + " at byte " + std::to_string(offset) + ": " + std::strerror(errno));
 }
 
 bool ByteInput::fill() {
@@ -107,7 +110,7 @@ size_t ByteInput::skip(size_t count) {
     return done;
 }
 
-size_t ByteInput::readRows(std::span<const PlaneRows> planes) {
+size_t ByteInput::takeBufferedRows(std::span<const PlaneRows> planes) {
     size_t done = 0;
     for (const PlaneRows& plane : planes) {
         for (int y = 0; y < plane.rows && begin_ < end_; ++y) {
@@ -120,6 +123,11 @@ size_t ByteInput::readRows(std::span<const PlaneRows> planes) {
         }
     }
     offset_ += done;
+    return done;
+}
+
+size_t ByteInput::readRows(std::span<const PlaneRows> planes) {
+    size_t done = takeBufferedRows(planes);
     RowVectors vectors(readOnly(planes), done);
     while (!vectors.done()) {
         const std::ptrdiff_t got = readPieces(fd_, vectors.pending(), vectors.pendingCount());
@@ -133,6 +141,42 @@ size_t ByteInput::readRows(std::span<const PlaneRows> planes) {
         vectors.advance(static_cast<size_t>(got));
         done += static_cast<size_t>(got);
         offset_ += static_cast<uint64_t>(got);
+    }
+    return done;
+}
+
+std::optional<ByteInput::RowsLeft> ByteInput::passOverRows(std::span<const PlaneRows> planes) {
+    if (!fileSize_ || !readsAtPositions())
+        return std::nullopt;
+    const size_t total = rowsBytes(planes);
+    const size_t buffered = end_ - begin_;
+    const int64_t position = filePosition(fd_);  // of the first byte past the buffer
+    const int64_t size = position >= 0 ? regularFileSize(fd_) : -1;
+    if (buffered >= total || size < position || static_cast<uint64_t>(size - position) < total - buffered)
+        return std::nullopt;
+    const RowsLeft left{static_cast<uint64_t>(position), offset_ + buffered, buffered};
+    const size_t taken = takeBufferedRows(planes);
+    if (!seekForward(fd_, total - taken))
+        failRead();
+    offset_ += total - taken;
+    return left;
+}
+
+size_t ByteInput::readRowsLeft(std::span<const PlaneRows> planes, const RowsLeft& left) const {
+    size_t done = left.filled;
+    RowVectors vectors(readOnly(planes), done);
+    while (!vectors.done()) {
+        const std::ptrdiff_t got =
+            readPiecesAt(fd_, vectors.pending(), vectors.pendingCount(), left.filePosition + (done - left.filled));
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            failReadAt(left.offset + (done - left.filled));
+        }
+        vectors.advance(static_cast<size_t>(got));
+        done += static_cast<size_t>(got);
     }
     return done;
 }

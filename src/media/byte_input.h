@@ -37,6 +37,21 @@ public:
     // buffered. Returns the number of bytes filled; fewer than the rows hold only
     // at the end.
     size_t readRows(std::span<const PlaneRows> planes);
+
+    // Where the rest of some rows lie in a regular file, for readRowsLeft.
+    struct RowsLeft {
+        uint64_t filePosition;  // of the first byte left
+        uint64_t offset;        // the same byte as offset() counts it, for messages
+        size_t filled;          // of the rows' bytes, filled already
+    };
+    // Fills the planes' rows from what is buffered and passes over the rest of their
+    // bytes, returning where those lie. Where the input cannot be read by position
+    // or does not hold all of them, consumes nothing and returns none.
+    std::optional<RowsLeft> passOverRows(std::span<const PlaneRows> planes);
+    // Fills what passOverRows left of the rows, from any thread, while this input
+    // reads on. Returns the rows' bytes filled in all; fewer than they hold only
+    // where the file has shrunk since.
+    size_t readRowsLeft(std::span<const PlaneRows> planes, const RowsLeft& left) const;
     // Passes over up to count bytes, returning how many; fewer only at the end. In a
     // regular file it seeks instead of reading, so that frames before a --frames
     // range cost no reading.
@@ -50,7 +65,10 @@ public:
 
 private:
     bool fill();  // false at the end of the input
+    // Copies what is buffered into the rows, returning the bytes copied.
+    size_t takeBufferedRows(std::span<const PlaneRows> planes);
     [[noreturn]] void failRead() const;
+    [[noreturn]] void failReadAt(uint64_t offset) const;
 
     int fd_ = -1;
     bool ownsFd_ = false;

@@ -35,6 +35,12 @@ struct IoPiece {
 // of input, -1 on failure; may stop short, even within a piece.
 std::ptrdiff_t readPieces(int fd, const IoPiece* pieces, int count);
 std::ptrdiff_t writePieces(int fd, const IoPiece* pieces, int count);
+// Whether readPiecesAt works here: where it does not (Windows, whose positioned
+// reads move the file's position), a file is read in turn.
+bool readsAtPositions();
+// As readPieces, from the file's byte offset, leaving fd's position where it is, so
+// that several threads may read one file at once.
+std::ptrdiff_t readPiecesAt(int fd, const IoPiece* pieces, int count, std::uint64_t offset);
 // False when the last writes did not reach the file.
 bool closeFile(int fd);
 

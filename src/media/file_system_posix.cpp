@@ -74,6 +74,16 @@ std::ptrdiff_t writePieces(int fd, const IoPiece* pieces, int count) {
     return transferPieces(pieces, count, [&](const iovec* vectors, int used) { return ::writev(fd, vectors, used); });
 }
 
+bool readsAtPositions() {
+    return true;
+}
+
+std::ptrdiff_t readPiecesAt(int fd, const IoPiece* pieces, int count, std::uint64_t offset) {
+    return transferPieces(pieces, count, [&](const iovec* vectors, int used) {
+        return ::preadv(fd, vectors, used, static_cast<off_t>(offset));
+    });
+}
+
 bool closeFile(int fd) {
     return ::close(fd) == 0;
 }

@@ -90,6 +90,15 @@ std::ptrdiff_t writePieces(int fd, const IoPiece* pieces, int count) {
     return transferPieces(pieces, count, [&](const IoPiece& piece) { return writeSome(fd, piece.data, piece.size); });
 }
 
+bool readsAtPositions() {
+    return false;
+}
+
+std::ptrdiff_t readPiecesAt(int, const IoPiece*, int, std::uint64_t) {
+    errno = ENOSYS;
+    return -1;
+}
+
 bool closeFile(int fd) {
     return _close(fd) == 0;
 }

@@ -84,13 +84,22 @@ bool readY4mFrame(ByteInput& input, const Y4mHeader& header, int frameNumber, Y4
     return true;
 }
 
-bool readY4mFrameInto(ByteInput& input, int frameNumber, std::string& parameters, std::span<const PlaneRows> planes) {
+bool readY4mFrameInto(ByteInput& input, int frameNumber, std::string& parameters, std::span<const PlaneRows> planes,
+                      std::optional<ByteInput::RowsLeft>* left) {
     const std::string frameName = "frame " + std::to_string(frameNumber);
     if (!readFrameLine(input, frameName, parameters))
         return false;
+    if (left && (*left = input.passOverRows(planes)))
+        return true;
     const uint64_t samplesStart = input.offset();
     checkComplete(input, samplesStart, input.readRows(planes), rowsBytes(planes), frameName);
     return true;
+}
+
+void readY4mSamplesLeft(const ByteInput& input, int frameNumber, std::span<const PlaneRows> planes,
+                        const ByteInput::RowsLeft& left) {
+    checkComplete(input, left.offset - left.filled, input.readRowsLeft(planes, left), rowsBytes(planes),
+                  "frame " + std::to_string(frameNumber));
 }
 
 bool skipY4mFrame(ByteInput& input, const Y4mHeader& header, int frameNumber) {

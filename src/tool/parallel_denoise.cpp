@@ -1,5 +1,6 @@
 #include "parallel_denoise.h"
 
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -19,8 +20,11 @@ namespace hushlet::tool {
 namespace {
 
 constexpr int FRAMES_IN_FLIGHT_PER_THREAD = 2;
-// Beyond the workers' frames: the one being read and the one being handed on.
+// Beyond the workers' frames: those being read and the one being handed on.
 constexpr int FRAMES_IN_FLIGHT_OUTSIDE = 2;
+// One reading thread copies a few gigabytes a second out of the page cache, which
+// four workers on large frames come near.
+constexpr int WORKERS_PER_READING_THREAD = 4;
 
 struct FrameResult {
     const vs3::VSFrameRef* frame = nullptr;  // the host's, until taken
@@ -34,20 +38,33 @@ std::vector<double> floatArray(const vs3::VSAPI* api, const vs3::VSFrameRef* fra
     return error ? std::vector<double>{} : std::vector<double>(values, values + api->propNumElements(properties, key));
 }
 
-// Shared between the reading thread, the host's workers and the calling thread,
+// Shared between the reading threads, the host's workers and the calling thread,
 // which takes the results.
 struct FramesInFlight {
     std::mutex mutex;
     std::condition_variable changed;
     std::map<int, vs3::VSFrameRef*> inputs;  // read, not yet asked for by the source node
     std::map<int, FrameResult> results;
-    int pending = 0;       // asked for, no answer yet
-    int read = 0;          // frames read, counted from the first one
-    int taken = 0;         // results taken
-    bool inputEnded = false;
+    int pending = 0;        // asked for, no answer yet
+    int started = 0;        // frames a reading thread took on
+    int taken = 0;          // results taken
+    int end = INT_MAX;      // no frame from here on: the input ended or failed here
     bool stopping = false;  // the taker failed: read no more
-    std::exception_ptr readFault;
+    std::exception_ptr readFault;  // of frame end, when it failed
     const vs3::VSAPI* api = nullptr;
+
+    std::mutex filling;  // one filler call at a time, in frame order
+    int nextToFill = 0;  // the frame's number
+    bool fillEnded = false;
+
+    // Under mutex: no frame from n on.
+    void endAt(int n, std::exception_ptr fault) {
+        if (n >= end)
+            return;
+        end = n;
+        readFault = std::move(fault);
+        changed.notify_all();
+    }
 };
 
 void receiveFrame(void* userData, const vs3::VSFrameRef* frame, int n, vs3::VSNodeRef*, const char* errorMessage) {
@@ -62,55 +79,88 @@ void receiveFrame(void* userData, const vs3::VSFrameRef* frame, int n, vs3::VSNo
     flight.changed.notify_all();
 }
 
-// Reads frame after frame into new host frames and asks for each, while fewer
-// than maxInFlight have been read and not taken.
-void readFrames(FramesInFlight& flight, const DenoiseGraph& graph, int firstFrame, int maxInFlight,
-                const FrameFiller& fill) {
+// Frame n, the next one, or none after the end of the input.
+vs3::VSFrameRef* fillNextFrame(FramesInFlight& flight, const DenoiseGraph& graph, const FrameFiller& fill, int& n) {
     const vs3::VSAPI* api = flight.api;
-    try {
-        for (int n = firstFrame;; ++n) {
-            {
-                std::unique_lock lock(flight.mutex);
-                flight.changed.wait(lock, [&] { return flight.stopping || flight.read - flight.taken < maxInFlight; });
-                if (flight.stopping)
-                    break;
-            }
-            vs3::VSFrameRef* frame =
-                api->newVideoFrame(graph.format(), graph.width(), graph.height(), nullptr, graph.core());
-            if (!frame)
-                throw ToolError("the host could not allocate frame " + std::to_string(n));
-            bool filled = false;
-            try {
-                filled = fill(n, writableRows(api, frame));
-            } catch (...) {
-                api->freeFrame(frame);
-                throw;
-            }
-            if (!filled) {
-                api->freeFrame(frame);
-                break;
-            }
-            {
-                const std::lock_guard lock(flight.mutex);
-                flight.inputs[n] = frame;
-                ++flight.pending;
-                ++flight.read;
-            }
-            api->getFrameAsync(n, graph.output(), receiveFrame, &flight);
+    vs3::VSFrameRef* frame = nullptr;
+    std::vector<PlaneRows> planes;
+    SamplesLeft left;
+    {
+        const std::lock_guard lock(flight.filling);
+        n = flight.nextToFill;
+        if (flight.fillEnded)
+            return nullptr;
+        frame = api->newVideoFrame(graph.format(), graph.width(), graph.height(), nullptr, graph.core());
+        if (!frame) {
+            flight.fillEnded = true;
+            throw ToolError("the host could not allocate frame " + std::to_string(n));
         }
-    } catch (...) {
-        const std::lock_guard lock(flight.mutex);
-        flight.readFault = std::current_exception();
+        planes = writableRows(api, frame);
+        bool filled = false;
+        try {
+            filled = fill(n, planes, left);
+        } catch (...) {
+            flight.fillEnded = true;
+            api->freeFrame(frame);
+            throw;
+        }
+        if (!filled) {
+            flight.fillEnded = true;
+            api->freeFrame(frame);
+            return nullptr;
+        }
+        ++flight.nextToFill;
     }
-    const std::lock_guard lock(flight.mutex);
-    flight.inputEnded = true;
-    flight.changed.notify_all();
+    if (left) {
+        try {
+            left(planes);
+        } catch (...) {
+            api->freeFrame(frame);
+            throw;
+        }
+    }
+    return frame;
 }
 
-// Frame n's result, or none when the input ended before it.
-std::optional<FrameResult> awaitResult(FramesInFlight& flight, int n, int index) {
+// Reads frame after frame into new host frames and asks for each, while fewer
+// than maxInFlight have been started and not taken; one of the reading threads.
+void readFrames(FramesInFlight& flight, const DenoiseGraph& graph, int maxInFlight, const FrameFiller& fill) {
+    for (;;) {
+        {
+            std::unique_lock lock(flight.mutex);
+            flight.changed.wait(lock, [&] {
+                return flight.stopping || flight.end != INT_MAX || flight.started - flight.taken < maxInFlight;
+            });
+            if (flight.stopping || flight.end != INT_MAX)
+                return;
+            ++flight.started;
+        }
+        int n = 0;
+        vs3::VSFrameRef* frame = nullptr;
+        try {
+            frame = fillNextFrame(flight, graph, fill, n);
+        } catch (...) {
+            const std::lock_guard lock(flight.mutex);
+            flight.endAt(n, std::current_exception());
+            return;
+        }
+        {
+            const std::lock_guard lock(flight.mutex);
+            if (!frame) {
+                flight.endAt(n, nullptr);
+                return;
+            }
+            flight.inputs[n] = frame;
+            ++flight.pending;
+        }
+        flight.api->getFrameAsync(n, graph.output(), receiveFrame, &flight);
+    }
+}
+
+// Frame n's result, or none when the input ended or failed before it.
+std::optional<FrameResult> awaitResult(FramesInFlight& flight, int n) {
     std::unique_lock lock(flight.mutex);
-    flight.changed.wait(lock, [&] { return flight.results.contains(n) || (flight.inputEnded && index == flight.read); });
+    flight.changed.wait(lock, [&] { return flight.results.contains(n) || n >= flight.end; });
     const auto found = flight.results.find(n);
     if (found == flight.results.end())
         return std::nullopt;
@@ -124,6 +174,7 @@ std::optional<FrameResult> awaitResult(FramesInFlight& flight, int n, int index)
 void denoiseFrames(const ClipShape& shape, int firstFrame, const HostSettings& settings, const FrameFiller& fill,
                    const FrameTaker& take, ProgressMeter& progress, const ChoiceTaker& choices) {
     FramesInFlight flight;
+    flight.nextToFill = firstFrame;
     const auto produce = [&](int n, std::string* error) -> const vs3::VSFrameRef* {
         const std::lock_guard lock(flight.mutex);
         const auto found = flight.inputs.find(n);
@@ -139,14 +190,15 @@ void denoiseFrames(const ClipShape& shape, int firstFrame, const HostSettings& s
     flight.api = graph.api();
     const int maxInFlight = FRAMES_IN_FLIGHT_PER_THREAD * graph.threadCount() + FRAMES_IN_FLIGHT_OUTSIDE;
     ThresholdReport chosen;
-    std::thread reader(readFrames, std::ref(flight), std::cref(graph), firstFrame, maxInFlight, std::cref(fill));
+    std::vector<std::thread> readers;
     const auto stopAndWait = [&] {
         {
             const std::lock_guard lock(flight.mutex);
             flight.stopping = true;
             flight.changed.notify_all();
         }
-        reader.join();
+        for (std::thread& reader : readers)
+            reader.join();
         std::unique_lock lock(flight.mutex);
         flight.changed.wait(lock, [&] { return flight.pending == 0; });
         // What a failed run read or got back and nobody took.
@@ -158,9 +210,12 @@ void denoiseFrames(const ClipShape& shape, int firstFrame, const HostSettings& s
         flight.results.clear();
     };
     try {
+        const int readerCount = (graph.threadCount() + WORKERS_PER_READING_THREAD - 1) / WORKERS_PER_READING_THREAD;
+        for (int i = 0; i < readerCount; ++i)
+            readers.emplace_back(readFrames, std::ref(flight), std::cref(graph), maxInFlight, std::cref(fill));
         for (int index = 0;; ++index) {
             const int n = firstFrame + index;
-            std::optional<FrameResult> result = awaitResult(flight, n, index);
+            std::optional<FrameResult> result = awaitResult(flight, n);
             if (!result)
                 break;
             if (!result->error.empty())
@@ -202,7 +257,7 @@ void denoiseFrames(const ClipShape& shape, int firstFrame, const HostSettings& s
 void denoisePictures(const ClipShape& shape, int firstFrame, const HostSettings& settings, const PictureSource& next,
                      const PictureSink& deliver, ProgressMeter& progress, const ChoiceTaker& choices) {
     Picture picture;
-    const FrameFiller fill = [&](int, std::span<const PlaneRows> planes) {
+    const FrameFiller fill = [&](int, std::span<const PlaneRows> planes, SamplesLeft&) {
         if (!next(picture))
             return false;
         copyRows(pictureRows(std::as_const(picture)), planes);

@@ -1,8 +1,8 @@
-// Runs frames through the filter in parallel: one thread reads them straight into
-// host frames, the host's workers denoise them, and the calling thread hands the
-// results on in input order, straight from the host's frames. At most two frames
-// per worker thread (and one each being read and handed on) are in flight, so
-// memory stays bounded however long the clip.
+// Runs frames through the filter in parallel: reading threads (one for every four
+// workers) read them straight into host frames, the host's workers denoise them,
+// and the calling thread hands the results on in input order, straight from the
+// host's frames. At most two frames per worker thread (and two more being read and
+// handed on) are in flight, so memory stays bounded however long the clip.
 #pragma once
 
 #include <functional>
@@ -16,9 +16,13 @@
 
 namespace hushlet::tool {
 
-// Fills the planes of frame n of the clip (the frames come in order) and returns
-// true, or returns false at the end of the input. Runs on a thread of its own.
-using FrameFiller = std::function<bool(int n, std::span<const PlaneRows> planes)>;
+// What a filler leaves of a frame's samples, to be filled after it returns, while
+// the next frame's filler runs on another reading thread.
+using SamplesLeft = std::function<void(std::span<const PlaneRows> planes)>;
+// Fills the planes of frame n of the clip and returns true, or returns false at
+// the end of the input. The calls come one at a time, in frame order, on the
+// reading threads; a call may leave the rest of the planes to left.
+using FrameFiller = std::function<bool(int n, std::span<const PlaneRows> planes, SamplesLeft& left)>;
 // Takes the denoised planes of frame n, in frame order, on the calling thread.
 using FrameTaker = std::function<void(int n, std::span<const ConstPlaneRows> planes)>;
 // What the automatic threshold chose for frame n (its HushletThreshold and

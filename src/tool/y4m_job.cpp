@@ -92,7 +92,7 @@ void denoiseY4m(ByteInput& input, const ToolOptions& options, const HostSettings
     std::optional<int> length;  // known once the clip ends before the range does
     std::mutex parametersMutex;
     std::map<int, std::string> parameters;  // of the frames in flight
-    const FrameFiller fill = [&](int, std::span<const PlaneRows> planes) {
+    const FrameFiller fill = [&](int, std::span<const PlaneRows> planes, SamplesLeft& left) {
         std::string frameParameters;
         const auto noteEnd = [&](bool more) {
             if (!more)
@@ -103,8 +103,13 @@ void denoiseY4m(ByteInput& input, const ToolOptions& options, const HostSettings
             if (!noteEnd(skipY4mFrame(input, header, nextFrame)))
                 return false;
         }
-        if (nextFrame >= range.end || !noteEnd(readY4mFrameInto(input, nextFrame, frameParameters, planes)))
+        std::optional<ByteInput::RowsLeft> rest;
+        if (nextFrame >= range.end || !noteEnd(readY4mFrameInto(input, nextFrame, frameParameters, planes, &rest)))
             return false;
+        if (rest)
+            left = [&input, n = nextFrame, rest = *rest](std::span<const PlaneRows> rows) {
+                readY4mSamplesLeft(input, n, rows, rest);
+            };
         const std::lock_guard lock(parametersMutex);
         parameters[nextFrame++] = std::move(frameParameters);
         return true;

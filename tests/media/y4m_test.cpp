@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <thread>
 
 #include "byte_input.h"
@@ -241,17 +242,49 @@ TEST(ToolY4mReader, ReadsIntoAndWritesFromPaddedRows) {
         for (int y = 0; y < plane.rows; ++y)
             EXPECT_EQ(std::string(plane.row(y) + plane.rowBytes, plane.row(y) + plane.stride), std::string(PAD, '\xEE'));
 
-    ByteInput input(dir.file("short.y4m"));
-    readY4mHeader(input);
-    std::string parameters;
-    EXPECT_TRUE(readY4mFrameInto(input, 0, parameters, planes));
-    try {
-        readY4mFrameInto(input, 1, parameters, planes);
-        ADD_FAILURE() << "no error";
-    } catch (const ToolError& error) {
-        EXPECT_EQ(std::string(error.what()), "" + dir.file("short.y4m") + ", byte " +
-                                                 std::to_string(stream.size() - 100) +
-                                                 ": frame 1 is truncated: 89900 of its 90000 bytes of samples");
+    // Read by position: both FRAME lines first, then the samples they left, the
+    // later frame's first, into rows of their own.
+    {
+        std::vector<std::vector<uint8_t>> secondStorage = storage;
+        std::vector<PlaneRows> second = planes;
+        for (size_t i = 0; i < second.size(); ++i)
+            second[i].data = secondStorage[i].data();
+        ByteInput input(dir.file("in.y4m"));
+        const Y4mHeader streamHeader = readY4mHeader(input);
+        std::string firstParameters, secondParameters;
+        std::optional<ByteInput::RowsLeft> firstLeft, secondLeft;
+        ASSERT_TRUE(readY4mFrameInto(input, 0, firstParameters, planes, &firstLeft));
+        ASSERT_TRUE(readY4mFrameInto(input, 1, secondParameters, second, &secondLeft));
+        ASSERT_TRUE(firstLeft && secondLeft) << "a regular file is read by position";
+        EXPECT_FALSE(readY4mFrameInto(input, 2, secondParameters, second, &secondLeft)) << "the clean end";
+        readY4mSamplesLeft(input, 1, second, *secondLeft);
+        readY4mSamplesLeft(input, 0, planes, *firstLeft);
+        OutputFile output(dir.file("by-position.y4m"));
+        writeY4mHeader(output, streamHeader);
+        writeY4mFrame(output, firstParameters, readOnly(planes));
+        writeY4mFrame(output, " Ib", readOnly(second));
+        output.commit();
+    }
+    EXPECT_EQ(readFile(dir.file("by-position.y4m")), stream);
+
+    // A frame the file does not hold whole is read in turn, and named as cut short.
+    for (const bool byPosition : {false, true}) {
+        ByteInput input(dir.file("short.y4m"));
+        readY4mHeader(input);
+        std::string parameters;
+        std::optional<ByteInput::RowsLeft> left;
+        EXPECT_TRUE(readY4mFrameInto(input, 0, parameters, planes, byPosition ? &left : nullptr));
+        if (left)
+            readY4mSamplesLeft(input, 0, planes, *left);
+        try {
+            readY4mFrameInto(input, 1, parameters, planes, byPosition ? &left : nullptr);
+            ADD_FAILURE() << "no error";
+        } catch (const ToolError& error) {
+            EXPECT_EQ(std::string(error.what()), "" + dir.file("short.y4m") + ", byte " +
+                                                     std::to_string(stream.size() - 100) +
+                                                     ": frame 1 is truncated: 89900 of its 90000 bytes of samples")
+                << byPosition;
+        }
     }
 }
 

@@ -272,10 +272,12 @@ TEST(ToolRun, TheClipAndPictureAtThePixelBudgetAreDenoised) {
     expectSuccess(runHushlet(dir, {"--max-pixels", "128", dir.file("in.png"), dir.file("out.png")}));
 }
 
+// Frames larger than the input's buffer: a file is read by position, by two
+// reading threads at eight workers, a pipe in turn.
 TEST(ToolRun, ReadsAndWritesPipesWithThePluginBesideIt) {
     TempDir dir;
-    writeFile(dir.file("in.y4m"), makeClip("YUV4MPEG2 W32 H32 F25:1 C444", {"", "", ""}));
-    expectSuccess(runHushlet(dir, {dir.file("in.y4m"), dir.file("out.y4m")}));
+    writeFile(dir.file("in.y4m"), makeClip("YUV4MPEG2 W192 H160 F25:1 C444", {"", " Ib", "", " XA=1", "", "", ""}));
+    expectSuccess(runHushlet(dir, {"-j", "8", dir.file("in.y4m"), dir.file("out.y4m")}));
     // No --plugin: the library built beside the tool.
     const ToolRun piped = runProgram(HUSHLET_TOOL_PATH, {"-", "-"}, dir, dir.file("in.y4m"));
     expectSuccess(piped);
