@@ -32,8 +32,9 @@ struct CoreOptions {
     // a new plane holds whatever its memory held, as in a real host.
     bool checkFrames = true;
     // Keeps the planes of freed frames for new frames of the same size, so that a
-    // long run maps no fresh memory per frame; off, each plane is freed at once
-    // (the sanitizers then see any use after free).
+    // long run maps no fresh memory per frame, and puts the larger ones on large
+    // pages where the system has them; off, each plane is freed at once (the
+    // sanitizers then see any use after free).
     bool reuseFrameMemory = false;
 };
 
