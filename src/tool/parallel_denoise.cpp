@@ -57,9 +57,10 @@ struct FramesInFlight {
     int nextToFill = 0;  // the frame's number
     bool fillEnded = false;
 
-    // Under mutex: no frame from n on.
+    // Under mutex: no frame from n on. A fault at n outranks a clean end there,
+    // which another reading thread may note first, having found the filling over.
     void endAt(int n, std::exception_ptr fault) {
-        if (n >= end)
+        if (n > end || (n == end && !fault))
             return;
         end = n;
         readFault = std::move(fault);
