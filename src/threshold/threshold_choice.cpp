@@ -28,6 +28,9 @@ constexpr int RISK_BINS = RISK_CANDIDATES + 2;
 // that counts of the same bin do not wait for each other.
 constexpr int HISTOGRAM_COPIES = 4;
 constexpr int LAST_BIN = RISK_BINS - 1;
+// The coefficients of a cache line, the unit the rows are fetched in.
+constexpr int FLOATS_PER_LINE = 16;
+static_assert(FLOATS_PER_LINE % HISTOGRAM_COPIES == 0);
 
 // Half the width of the window over which the hard rule's jump counts the
 // coefficients near the threshold, in units of the band's noise.
@@ -92,24 +95,30 @@ void addBandRisk(const double* counts, double inverseOfLast, double total, doubl
         const double centre = (j - 0.5) * step;
         return counts[j] * centre * centre;
     };
-    // Above each candidate: the sum of 1 / v^2, from the top; a bin's magnitudes
-    // lie within one step, so its 1 / v^2 is taken at their mean square.
-    double inverseAbove = inverseOfLast;
+    // Each rule's own sums are made only for that rule. For the garrote, above
+    // each candidate: the sum of 1 / v^2, from the top; a bin's magnitudes lie
+    // within one step, so its 1 / v^2 is taken at their mean square.
+    const bool garrote = method != 0 && method != 1;
     double inverses[RISK_CANDIDATES + 1];
-    for (int c = RISK_CANDIDATES; c >= 1; --c) {
-        inverses[c] = inverseAbove;
-        if (squaresOf(c) > 0) {
-            inverseAbove += counts[c] * counts[c] / squaresOf(c);
+    if (garrote) {
+        double inverseAbove = inverseOfLast;
+        for (int c = RISK_CANDIDATES; c >= 1; --c) {
+            inverses[c] = inverseAbove;
+            if (squaresOf(c) > 0) {
+                inverseAbove += counts[c] * counts[c] / squaresOf(c);
+            }
         }
     }
     // Cumulative counts at bin edges, for the hard rule's window.
+    double cumulative[RISK_BINS];
+    if (method == 0) {
+        cumulative[0] = counts[0];
+        for (int j = 1; j < RISK_BINS; ++j) {
+            cumulative[j] = cumulative[j - 1] + counts[j];
+        }
+    }
     double below = counts[0];
     double squaresBelow = squaresOf(0);
-    double cumulative[RISK_BINS];
-    cumulative[0] = counts[0];
-    for (int j = 1; j < RISK_BINS; ++j) {
-        cumulative[j] = cumulative[j - 1] + counts[j];
-    }
     const auto countUpTo = [&](double edge) {
         const int j = static_cast<int>(std::clamp(std::floor(edge), 0.0, static_cast<double>(RISK_BINS - 1)));
         return cumulative[j];
@@ -141,7 +150,7 @@ const char* allocateThresholdScratch(int width, int height, ThresholdScratch& sc
         return message;
     }
     scratch.binCounts = allocateArray<std::uint32_t>(HISTOGRAM_COPIES * RISK_BINS);
-    scratch.rowBins = allocateArray<std::uint16_t>(static_cast<std::size_t>(width));
+    scratch.rowBins = allocateArray<std::int32_t>(static_cast<std::size_t>(width));
     scratch.bandCounts = allocateArray<double>(RISK_BINS);
     scratch.risks = allocateArray<double>(RISK_CANDIDATES);
     if (!scratch.binCounts || !scratch.rowBins || !scratch.bandCounts || !scratch.risks) {
@@ -183,21 +192,35 @@ ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int h
         double inverseOfLast = 0;
         for (int y = band.top; y < band.top + band.height; y += rowStep) {
             const float* row = plane + static_cast<std::ptrdiff_t>(y) * stride + band.left;
+            // The rows read lie rows apart, where the hardware does not look
+            // ahead: each is fetched, a cache line at a time, while the one
+            // before is counted.
+            const float* next =
+                y + rowStep < band.top + band.height ? row + static_cast<std::ptrdiff_t>(rowStep) * stride : row;
             // Bin j >= 1 holds [j - 1, j) steps; the last also what lies above
             // every candidate, NaN included (min gives its first operand then).
             // First the bins of the row, in lanes, then their counts.
-            std::uint16_t* bins = scratch.rowBins;
+            std::int32_t* bins = scratch.rowBins;
             int inLast = 0;
             for (int x = 0; x < band.width; ++x) {
                 const float edge = std::min(static_cast<float>(LAST_BIN), std::fabs(row[x]) * perStep + 1.0f);
-                bins[x] = static_cast<std::uint16_t>(edge);
+                bins[x] = static_cast<std::int32_t>(edge);
                 inLast |= static_cast<int>(edge == static_cast<float>(LAST_BIN));
             }
-            int x = 0;
-            for (; x + HISTOGRAM_COPIES <= band.width; x += HISTOGRAM_COPIES) {
+            const auto countFrom = [&](int first) {
                 for (int copy = 0; copy < HISTOGRAM_COPIES; ++copy) {
-                    ++copies[copy * RISK_BINS + bins[x + copy]];
+                    ++copies[copy * RISK_BINS + bins[first + copy]];
                 }
+            };
+            int x = 0;
+            for (; x + FLOATS_PER_LINE <= band.width; x += FLOATS_PER_LINE) {
+                __builtin_prefetch(next + x);
+                for (int i = x; i < x + FLOATS_PER_LINE; i += HISTOGRAM_COPIES) {
+                    countFrom(i);
+                }
+            }
+            for (; x + HISTOGRAM_COPIES <= band.width; x += HISTOGRAM_COPIES) {
+                countFrom(x);
             }
             for (; x < band.width; ++x) {
                 ++copies[bins[x]];

@@ -20,7 +20,7 @@ namespace hushlet {
 struct ThresholdScratch {
     NoiseScratch noise;
     std::uint32_t* binCounts = nullptr;     // HISTOGRAM_COPIES x RISK_BINS
-    std::uint16_t* rowBins = nullptr;       // the bins of one row of a band
+    std::int32_t* rowBins = nullptr;        // the bins of one row of a band, as wide as the floats they come from
     double* bandCounts = nullptr;           // RISK_BINS
     double* risks = nullptr;                // RISK_CANDIDATES
 };
