@@ -4,7 +4,7 @@
 # packages without installing them, builds the sweep, and prints its tables (the
 # README shows them).
 #   tools/sweep-auto-threshold.sh [BUILD_DIR] [SWEEP OPTIONS...]
-# e.g. tools/sweep-auto-threshold.sh build --percents 50,70,85,100 --sigmas 2,3,5 --tiles /tmp/tiles
+# e.g. tools/sweep-auto-threshold.sh build --methods hard --percents 50,70,85,100 --sigmas 2,3,5 --tiles /tmp/tiles
 #      tools/sweep-auto-threshold.sh build --estimates --frames   (the estimate on whole 1080p and 540p frames)
 # The photographs are cached in $HUSHLET_PHOTOS (~/.cache/hushlet-photos).
 set -euo pipefail

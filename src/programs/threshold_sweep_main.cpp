@@ -1,5 +1,5 @@
-// hushlet-threshold-sweep [-j N] [--plugin PATH] [--percents LIST] [--sigmas LIST] [--tiles DIR]
-// [--estimates] [--frames] PHOTO.jpg...: the measurement behind hl.HushletTI's chosen threshold and its
+// hushlet-threshold-sweep [-j N] [--plugin PATH] [--methods LIST] [--percents LIST] [--sigmas LIST]
+// [--tiles DIR] [--estimates] [--frames] PHOTO.jpg...: the measurement behind hl.HushletTI's chosen threshold and its
 // shifts. Cuts the photographs into tiles, adds Gaussian noise of each standard
 // deviation (8-bit steps, fixed seeds) and runs the real filter through the
 // embedded host: swept thresholds for the single pass and the 2 x 2 and 4 x 4
@@ -63,6 +63,7 @@ constexpr int SUGGESTION_LAST = 800;
 struct SweepOptions {
     int threads = 0;
     std::string pluginPath;
+    std::vector<int> methods = {2, 0, 1};
     std::vector<double> percents = {85.0, 100.0};
     std::vector<double> sigmas = {2, 3, 5, 10, 20};
     std::string tilesDir;
@@ -643,16 +644,35 @@ void printNoiseless(const std::vector<Rule>& rules, const std::vector<Picture>& 
     }
 }
 
-std::vector<double> parseList(const std::string& text) {
-    std::vector<double> values;
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> items;
     size_t start = 0;
     for (;;) {
         const size_t comma = text.find(',', start);
-        values.push_back(std::stod(text.substr(start, comma - start)));
+        items.push_back(text.substr(start, comma - start));
         if (comma == std::string::npos)
-            return values;
+            return items;
         start = comma + 1;
     }
+}
+
+std::vector<double> parseList(const std::string& text) {
+    std::vector<double> values;
+    for (const std::string& item : splitList(text))
+        values.push_back(std::stod(item));
+    return values;
+}
+
+// Names among METHOD_NAMES.
+std::vector<int> parseMethods(const std::string& text) {
+    std::vector<int> methods;
+    for (const std::string& name : splitList(text)) {
+        const auto found = std::find(std::begin(METHOD_NAMES), std::end(METHOD_NAMES), name);
+        if (found == std::end(METHOD_NAMES))
+            throw ToolError("unknown method " + name + " (hard, soft or garrote)");
+        methods.push_back(static_cast<int>(found - std::begin(METHOD_NAMES)));
+    }
+    return methods;
 }
 
 SweepOptions parseSweepOptions(int argc, char** argv) {
@@ -664,6 +684,8 @@ SweepOptions parseSweepOptions(int argc, char** argv) {
             options.threads = std::stoi(argv[++i]);
         else if (arg == "--plugin" && hasValue)
             options.pluginPath = argv[++i];
+        else if (arg == "--methods" && hasValue)
+            options.methods = parseMethods(argv[++i]);
         else if (arg == "--percents" && hasValue)
             options.percents = parseList(argv[++i]);
         else if (arg == "--sigmas" && hasValue)
@@ -752,7 +774,7 @@ void runSweep(const SweepOptions& options) {
     }
     std::vector<Rule> rules;
     for (const double percent : options.percents) {
-        for (const int method : {2, 0, 1})
+        for (const int method : options.methods)
             rules.push_back({method, percent});
     }
     if (options.estimatesOnly) {
