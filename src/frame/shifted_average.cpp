@@ -184,7 +184,7 @@ float chooseFromDecomposition(const float* plane, int stride, int width, int hei
     const double toEightBit =
         settings.isFloat ? 255.0 : std::ldexp(1.0, 8 - settings.bitsPerSample);
     noise8 = choice.sigma * toEightBit;
-    threshold8 = automaticThreshold(choice.threshold * toEightBit, settings.method, settings.percent,
+    threshold8 = automaticThreshold(choice.threshold * toEightBit, noise8, settings.method, settings.percent,
                                     settings.shifts, settings.thresholdFactor);
     // Narrowed as a script's threshold is.
     return rescaleThreshold(roundToFloat(threshold8), settings.isFloat, settings.bitsPerSample);

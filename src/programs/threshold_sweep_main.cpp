@@ -7,10 +7,12 @@
 // (read back from each frame's HushletThreshold and HushletNoise). Prints per
 // rule and strength what the shifted averages gain at each tile's best
 // threshold, then per grid what the chosen threshold loses against that best
-// and the factor on the least-risk threshold that this run suggests; with
-// --estimates, only how close the noise estimate comes; with --frames, on the
-// whole frames the tiles are cut from (the estimate reads a tile's planes whole,
-// a frame's in part). Run by hand:
+// and the factor on the least-risk threshold that this run suggests: one for
+// every noise level, and a table of one for each level, read between the levels'
+// median noise estimates as the filter reads its own; with --estimates, only how
+// close the noise estimate comes; with --frames, on the whole frames the tiles
+// are cut from (the estimate reads a tile's planes whole, a frame's in part). Run
+// by hand:
 // tools/sweep-auto-threshold.sh fetches the photographs.
 #include <algorithm>
 #include <chrono>
@@ -390,25 +392,69 @@ struct Suggestion {
     double worstLoss = 0;
 };
 
-// The factor f for which each plane's threshold f x bases[tile][plane] (in
-// sigmas) loses least PSNR against each tile's best swept threshold, on the mean
-// over the tiles of every noise level.
-Suggestion suggestFactor(const std::vector<const Curve*>& curves, const std::vector<std::vector<double>>& bases,
-                         const std::vector<double>& best, const std::vector<size_t>& samples) {
+// Tiles' curves with what each plane's threshold is taken from, for the
+// suggestions: [tile of every noise level in turn][plane].
+struct SuggestionBase {
+    std::vector<const Curve*> curves;
+    std::vector<std::vector<double>> leastRisks;  // in sigmas
+    std::vector<std::vector<double>> noise;       // over sigma
+    std::vector<std::vector<double>> noise8;      // the estimate on the 8-bit scale
+    std::vector<double> best;
+    std::vector<size_t> samples;
+};
+
+// What each plane's threshold factorOf(tile, plane) x bases[tile][plane] (in
+// sigmas) loses against each tile's best swept threshold, over the given tiles.
+template <class FactorOf>
+Suggestion lossesAt(const SuggestionBase& base, const std::vector<std::vector<double>>& bases,
+                    const std::vector<size_t>& tiles, const FactorOf& factorOf) {
+    Suggestion tried{0, 0, 0};
+    for (const size_t i : tiles) {
+        double error = 0;
+        for (size_t plane = 0; plane < bases[i].size(); ++plane)
+            error += planeErrorAt(*base.curves[i], plane, factorOf(i, plane) * bases[i][plane]);
+        const double loss = base.best[i] - psnrOfErrors(error, base.samples[i]);
+        tried.meanLoss += loss / static_cast<double>(tiles.size());
+        tried.worstLoss = std::max(tried.worstLoss, loss);
+    }
+    return tried;
+}
+
+// The factor f for which each plane's threshold f x bases[tile][plane] loses
+// least PSNR on the mean over the given tiles.
+Suggestion suggestFactor(const SuggestionBase& base, const std::vector<std::vector<double>>& bases,
+                         const std::vector<size_t>& tiles) {
     Suggestion found;
     for (int hundredths = SUGGESTION_FIRST; hundredths <= SUGGESTION_LAST; ++hundredths) {
-        Suggestion tried{hundredths / 100.0, 0, 0};
-        for (size_t i = 0; i < curves.size(); ++i) {
-            double error = 0;
-            for (size_t plane = 0; plane < bases[i].size(); ++plane)
-                error += planeErrorAt(*curves[i], plane, tried.factor * bases[i][plane]);
-            const double loss = best[i] - psnrOfErrors(error, samples[i]);
-            tried.meanLoss += loss / static_cast<double>(curves.size());
-            tried.worstLoss = std::max(tried.worstLoss, loss);
-        }
+        const double factor = hundredths / 100.0;
+        Suggestion tried = lossesAt(base, bases, tiles, [&](size_t, size_t) { return factor; });
+        tried.factor = factor;
         if (tried.meanLoss < found.meanLoss)
             found = tried;
     }
+    return found;
+}
+
+// The factor on the least-risk thresholds suggested for each noise level's
+// tiles alone (tilesPerLevel of them, the levels in turn), and what they lose
+// when each plane's factor is read at its own estimate between the levels'
+// median estimates, as the filter reads its table.
+struct ByNoiseSuggestion {
+    std::vector<double> factors;
+    Suggestion losses;
+};
+
+ByNoiseSuggestion suggestByNoise(const SuggestionBase& base, const std::vector<double>& levels, size_t tilesPerLevel) {
+    ByNoiseSuggestion found;
+    for (size_t s = 0; s < levels.size(); ++s) {
+        std::vector<size_t> tiles;
+        for (size_t tile = 0; tile < tilesPerLevel; ++tile)
+            tiles.push_back(s * tilesPerLevel + tile);
+        found.factors.push_back(suggestFactor(base, base.leastRisks, tiles).factor);
+    }
+    found.losses = lossesAt(base, base.leastRisks, allTiles(base.curves.size()), [&](size_t i, size_t plane) {
+        return hushlet::factorAtNoise(levels, found.factors, base.noise8[i][plane]);
+    });
     return found;
 }
 
@@ -419,7 +465,7 @@ std::string gridName(int shifts) {
 void printEstimates(const std::vector<RuleRuns>& runs, const std::vector<NoisySet>& sets,
                     const std::vector<PhotoTile>& tiles) {
     std::printf("\nNoise estimate of each plane over the true sigma, over the tiles' planes:\n");
-    std::printf("  sigma | mean  | least (tile)                     | most (tile)\n");
+    std::printf("  sigma | mean  | median | least (tile)                     | most (tile)\n");
     for (size_t s = 0; s < sets.size(); ++s) {
         std::vector<double> ratios;
         std::vector<size_t> ofTile;
@@ -432,8 +478,8 @@ void printEstimates(const std::vector<RuleRuns>& runs, const std::vector<NoisySe
         const size_t low = indexOfLeast(ratios);
         const size_t high = indexOfMost(ratios);
         const std::string lowTile = "(" + tiles[ofTile[low]].name + ")";
-        std::printf("  %5d | %.3f | %.3f %-26s | %.3f (%s)\n", sets[s].sigma, mean(ratios), ratios[low],
-                    lowTile.c_str(), ratios[high], tiles[ofTile[high]].name.c_str());
+        std::printf("  %5d | %.3f |  %.3f | %.3f %-26s | %.3f (%s)\n", sets[s].sigma, mean(ratios), median(ratios),
+                    ratios[low], lowTile.c_str(), ratios[high], tiles[ofTile[high]].name.c_str());
     }
 }
 
@@ -485,39 +531,67 @@ struct LossTotals {
     std::vector<double> losses[GRID_COUNT];
 };
 
+std::string listed(const std::vector<double>& values) {
+    std::string text;
+    for (const double value : values) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%s%.2f", text.empty() ? "" : ", ", value);
+        text += number;
+    }
+    return text;
+}
+
+// The filter's factor for the rule and grid: one number where it is the same at
+// every measured noise level, else the one at each.
+std::string factorsInUse(int method, double percent, int shifts) {
+    std::vector<double> factors;
+    for (const double noise : hushlet::MEASURED_NOISE_LEVELS)
+        factors.push_back(hushlet::measuredThresholdFactor(method, percent, shifts, noise));
+    if (std::all_of(factors.begin(), factors.end(), [&](double factor) { return factor == factors.front(); }))
+        return listed({factors.front()});
+    return listed(factors) + " at the estimated noise " + listed({hushlet::MEASURED_NOISE_LEVELS.begin(),
+                                                                  hushlet::MEASURED_NOISE_LEVELS.end()});
+}
+
 void printChosen(const RuleRuns& runs, size_t g, const std::vector<NoisySet>& sets,
                  const std::vector<PhotoTile>& tiles, const std::vector<size_t>& samples, LossTotals& totals) {
     const int shifts = GRIDS[g];
     const int method = runs.rule.method;
     const double percent = runs.rule.percent;
-    const double factor = hushlet::measuredThresholdFactor(method, percent, shifts);
-    std::vector<const Curve*> curves;
-    std::vector<std::vector<double>> leastRisks;
-    std::vector<std::vector<double>> noise;
-    std::vector<double> best;
-    std::vector<size_t> curveSamples;
+    SuggestionBase base;
+    std::vector<double> levels;
     for (size_t s = 0; s < sets.size(); ++s) {
         const std::vector<double> tileBest = bestPsnr(runs.swept[s][g], samples);
+        std::vector<double> setNoise;
         for (size_t tile = 0; tile < tiles.size(); ++tile) {
             const TileRun& chosen = runs.chosen[s][g][tile];
-            curves.push_back(&runs.swept[s][g][tile]);
-            best.push_back(tileBest[tile]);
-            curveSamples.push_back(samples[tile]);
-            leastRisks.emplace_back();
-            noise.emplace_back();
+            base.curves.push_back(&runs.swept[s][g][tile]);
+            base.best.push_back(tileBest[tile]);
+            base.samples.push_back(samples[tile]);
+            base.leastRisks.emplace_back();
+            base.noise.emplace_back();
+            base.noise8.push_back(chosen.noise);
             for (size_t plane = 0; plane < chosen.thresholds.size(); ++plane) {
-                leastRisks.back().push_back(chosen.thresholds[plane] / factor / sets[s].sigma);
-                noise.back().push_back(chosen.noise[plane] / sets[s].sigma);
+                const double factor = hushlet::measuredThresholdFactor(method, percent, shifts, chosen.noise[plane]);
+                base.leastRisks.back().push_back(chosen.thresholds[plane] / factor / sets[s].sigma);
+                base.noise.back().push_back(chosen.noise[plane] / sets[s].sigma);
+                setNoise.push_back(chosen.noise[plane]);
             }
         }
+        levels.push_back(median(setNoise));
     }
-    const Suggestion fixed = suggestFactor(curves, noise, best, curveSamples);
-    const Suggestion calibration = suggestFactor(curves, leastRisks, best, curveSamples);
+    const std::vector<size_t> every = allTiles(base.curves.size());
+    const Suggestion fixed = suggestFactor(base, base.noise, every);
+    const Suggestion calibration = suggestFactor(base, base.leastRisks, every);
+    const ByNoiseSuggestion byNoise = suggestByNoise(base, levels, tiles.size());
     std::printf("  %s: a fixed factor of the noise estimate would do best at %.2f: mean loss %.3f dB, worst %.3f dB\n",
                 gridName(shifts).c_str(), fixed.factor, fixed.meanLoss, fixed.worstLoss);
-    std::printf("  auto = the threshold of least estimated risk x %.2f; this run suggests x %.2f "
+    std::printf("  auto = the threshold of least estimated risk x %s; this run suggests x %.2f "
                 "(mean loss %.3f dB, worst %.3f dB)\n",
-                factor, calibration.factor, calibration.meanLoss, calibration.worstLoss);
+                factorsInUse(method, percent, shifts).c_str(), calibration.factor, calibration.meanLoss,
+                calibration.worstLoss);
+    std::printf("  or by the estimated noise %s: x %s (mean loss %.3f dB, worst %.3f dB)\n", listed(levels).c_str(),
+                listed(byNoise.factors).c_str(), byNoise.losses.meanLoss, byNoise.losses.worstLoss);
     std::printf("  sigma | noisy dB | best t/sigma, median (least .. most) | best dB | auto t/sigma | auto dB "
                 "| loss mean | over target | loss worst (tile)\n");
     std::vector<std::string> overTarget;

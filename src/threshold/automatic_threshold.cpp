@@ -1,57 +1,73 @@
 #include "automatic_threshold.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstddef>
 
 namespace hushlet {
 
 namespace {
 
-struct MeasuredFactor {
+struct MeasuredFactors {
     double percent;
-    double factor;
+    FactorsByNoise byNoise;
 };
 
-using FactorsByMethod = std::array<std::array<MeasuredFactor, 2>, 3>;
+using FactorsByMethod = std::array<std::array<MeasuredFactors, 2>, 3>;
 
 // By method (hard, soft, garrote), at the strengths measured, in increasing
-// percent. Below 85 percent the factor hardly moves, so the one at 85 serves.
+// percent, at each of MEASURED_NOISE_LEVELS. Below 85 percent the factor hardly
+// moves, so the one at 85 serves.
 constexpr FactorsByMethod SINGLE_PASS_FACTORS = {{
-    {{{85.0, 0.94}, {100.0, 0.94}}},
-    {{{85.0, 0.90}, {100.0, 0.88}}},
-    {{{85.0, 0.93}, {100.0, 0.92}}},
+    {{{85.0, {0.94, 0.94, 0.94, 0.94, 0.94}}, {100.0, {0.94, 0.94, 0.94, 0.94, 0.94}}}},
+    {{{85.0, {0.90, 0.90, 0.90, 0.90, 0.90}}, {100.0, {0.88, 0.88, 0.88, 0.88, 0.88}}}},
+    {{{85.0, {0.93, 0.93, 0.93, 0.93, 0.93}}, {100.0, {0.92, 0.92, 0.92, 0.92, 0.92}}}},
 }};
 // The shifted average removes more of the noise at a given threshold, so it
 // does best a little lower; measured with 2 x 2 shifts, and 4 x 4 shifts
 // suggest the same within 0.01.
 constexpr FactorsByMethod SHIFTED_FACTORS = {{
-    {{{85.0, 0.92}, {100.0, 0.88}}},
-    {{{85.0, 0.90}, {100.0, 0.87}}},
-    {{{85.0, 0.93}, {100.0, 0.90}}},
+    {{{85.0, {0.92, 0.92, 0.92, 0.92, 0.92}}, {100.0, {0.88, 0.88, 0.88, 0.88, 0.88}}}},
+    {{{85.0, {0.90, 0.90, 0.90, 0.90, 0.90}}, {100.0, {0.87, 0.87, 0.87, 0.87, 0.87}}}},
+    {{{85.0, {0.93, 0.93, 0.93, 0.93, 0.93}}, {100.0, {0.90, 0.90, 0.90, 0.90, 0.90}}}},
 }};
 
 }  // namespace
 
-double measuredThresholdFactor(int method, double percent, int shifts) {
+double factorAtNoise(std::span<const double> levels, std::span<const double> factors, double noise) {
+    if (noise <= levels.front()) {
+        return factors.front();
+    }
+    for (std::size_t i = 1; i < levels.size(); ++i) {
+        if (noise <= levels[i]) {
+            const double along = std::log(noise / levels[i - 1]) / std::log(levels[i] / levels[i - 1]);
+            return factors[i - 1] + along * (factors[i] - factors[i - 1]);
+        }
+    }
+    return factors.back();
+}
+
+double measuredThresholdFactor(int method, double percent, int shifts, double noise) {
+    const auto at = [noise](const FactorsByNoise& factors) {
+        return factorAtNoise(MEASURED_NOISE_LEVELS, factors, noise);
+    };
     const FactorsByMethod& table = shifts > 1 ? SHIFTED_FACTORS : SINGLE_PASS_FACTORS;
     const auto& measured = table[static_cast<std::size_t>(method == 0 || method == 1 ? method : 2)];
     if (percent <= measured.front().percent) {
-        return measured.front().factor;
+        return at(measured.front().byNoise);
     }
     for (std::size_t i = 1; i < measured.size(); ++i) {
         if (percent <= measured[i].percent) {
             const double along = (percent - measured[i - 1].percent) / (measured[i].percent - measured[i - 1].percent);
-            return measured[i - 1].factor + along * (measured[i].factor - measured[i - 1].factor);
+            const double below = at(measured[i - 1].byNoise);
+            return below + along * (at(measured[i].byNoise) - below);
         }
     }
-    return measured.back().factor;
+    return at(measured.back().byNoise);
 }
 
-double automaticThreshold(double leastRisk, int method, float percent, int shifts, float factor) {
-    const double scaled =
-        static_cast<double>(factor) * measuredThresholdFactor(method, static_cast<double>(percent), shifts) * leastRisk;
+double automaticThreshold(double leastRisk, double noise, int method, float percent, int shifts, float factor) {
+    const double scaled = static_cast<double>(factor) *
+                          measuredThresholdFactor(method, static_cast<double>(percent), shifts, noise) * leastRisk;
     return std::max(MIN_AUTO_THRESHOLD, std::round(scaled * 100.0) / 100.0);
 }
 

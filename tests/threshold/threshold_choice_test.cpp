@@ -1,9 +1,10 @@
 // The automatic threshold's parts on pictures of known noise: a plane without
 // noise, the least-risk threshold against the true squared error of every rule,
-// and the rounding of what the filter takes.
+// and the measured factor and rounding that the filter applies to it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -62,7 +63,7 @@ TEST(ThresholdNoiseEstimate, AShapeWithoutNoiseHasNoneAndGetsTheLeastThreshold) 
         chooseThreshold(plane.samples.data(), plane.width, plane.width, plane.height, gainsOf(3), 2, 85.0f, s.scratch);
     EXPECT_LT(choice.sigma, 1e-6);
     EXPECT_LT(choice.threshold, 1e-5);
-    EXPECT_EQ(automaticThreshold(choice.threshold, 2, 85.0f, 2, 1.0f), MIN_AUTO_THRESHOLD);
+    EXPECT_EQ(automaticThreshold(choice.threshold, choice.sigma, 2, 85.0f, 2, 1.0f), MIN_AUTO_THRESHOLD);
 }
 
 constexpr int WIDTH = 256;
@@ -117,15 +118,30 @@ TEST(ThresholdLeastRisk, CostsLittleMoreThanTheBestThresholdForEveryRule) {
 }
 
 TEST(ThresholdAutomatic, ScalesByTheMeasuredFactorAndTheScriptsAndRoundsToHundredths) {
-    const double factor = measuredThresholdFactor(2, 85.0, 2);
-    EXPECT_DOUBLE_EQ(automaticThreshold(10.0, 2, 85.0f, 2, 1.0f), std::round(factor * 1000.0) / 100.0);
-    EXPECT_DOUBLE_EQ(automaticThreshold(10.0, 2, 85.0f, 2, 1.5f), std::round(factor * 1500.0) / 100.0);
+    const double factor = measuredThresholdFactor(2, 85.0, 2, 4.0);
+    EXPECT_DOUBLE_EQ(automaticThreshold(10.0, 4.0, 2, 85.0f, 2, 1.0f), std::round(factor * 1000.0) / 100.0);
+    EXPECT_DOUBLE_EQ(automaticThreshold(10.0, 4.0, 2, 85.0f, 2, 1.5f), std::round(factor * 1500.0) / 100.0);
     // Between the measured strengths the factor runs linearly; below them it stays.
-    const double at85 = measuredThresholdFactor(0, 85.0, 1);
-    const double at100 = measuredThresholdFactor(0, 100.0, 1);
-    EXPECT_DOUBLE_EQ(measuredThresholdFactor(0, 92.5, 1), (at85 + at100) / 2);
-    EXPECT_DOUBLE_EQ(measuredThresholdFactor(0, 10.0, 1), at85);
-    EXPECT_DOUBLE_EQ(measuredThresholdFactor(7, 85.0, 1), measuredThresholdFactor(2, 85.0, 1));
+    const double at85 = measuredThresholdFactor(1, 85.0, 1, 4.0);
+    const double at100 = measuredThresholdFactor(1, 100.0, 1, 4.0);
+    EXPECT_NE(at85, at100);
+    EXPECT_DOUBLE_EQ(measuredThresholdFactor(1, 92.5, 1, 4.0), (at85 + at100) / 2);
+    EXPECT_DOUBLE_EQ(measuredThresholdFactor(1, 10.0, 1, 4.0), at85);
+    EXPECT_DOUBLE_EQ(measuredThresholdFactor(7, 85.0, 1, 4.0), measuredThresholdFactor(2, 85.0, 1, 4.0));
+}
+
+// Linear in the logarithm, doubling the noise moves the factor alike at every
+// noise; a plane without noise takes the lowest level's.
+TEST(ThresholdAutomatic, FactorByNoiseRunsWithTheLogarithmBetweenLevelsAndHoldsBeyondThem) {
+    const std::array<double, 3> levels = {2.0, 4.0, 16.0};
+    const std::array<double, 3> factors = {1.0, 0.9, 0.7};
+    const struct {
+        double noise;
+        double factor;
+    } cases[] = {{0.0, 1.0}, {1.0, 1.0}, {2.0, 1.0}, {std::sqrt(8.0), 0.95}, {4.0, 0.9}, {8.0, 0.8}, {16.0, 0.7},
+                 {100.0, 0.7}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(factorAtNoise(levels, factors, c.noise), c.factor, 1e-12) << "noise " << c.noise;
 }
 
 }  // namespace
