@@ -24,9 +24,13 @@ constexpr FactorsByMethod SINGLE_PASS_FACTORS = {{
 }};
 // The shifted average removes more of the noise at a given threshold, so it
 // does best a little lower; measured with 2 x 2 shifts, and 4 x 4 shifts
-// suggest the same within 0.01.
+// suggest the same within 0.01 (0.03 for the hard rule). The hard rule's
+// least-risk threshold counts less of its jump for the average
+// (threshold_choice.cpp), which leaves it lower than the average's best and
+// growing faster with the noise, hence its factor above 1 that falls as the
+// noise grows.
 constexpr FactorsByMethod SHIFTED_FACTORS = {{
-    {{{85.0, {0.92, 0.92, 0.92, 0.92, 0.92}}, {100.0, {0.88, 0.88, 0.88, 0.88, 0.88}}}},
+    {{{85.0, {1.27, 1.26, 1.23, 1.17, 1.12}}, {100.0, {1.32, 1.34, 1.31, 1.26, 1.16}}}},
     {{{85.0, {0.90, 0.90, 0.90, 0.90, 0.90}}, {100.0, {0.87, 0.87, 0.87, 0.87, 0.87}}}},
     {{{85.0, {0.93, 0.93, 0.93, 0.93, 0.93}}, {100.0, {0.90, 0.90, 0.90, 0.90, 0.90}}}},
 }};

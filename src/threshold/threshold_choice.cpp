@@ -35,6 +35,13 @@ static_assert(FLOATS_PER_LINE % HISTOGRAM_COPIES == 0);
 // Half the width of the window over which the hard rule's jump counts the
 // coefficients near the threshold, in units of the band's noise.
 constexpr double JUMP_WINDOW = 0.25;
+// The shifted average's offsets see each detail at another phase, so a
+// coefficient that one offset's step cuts another keeps, and much of the error
+// that the jump stands for in one pass is averaged away. Counted in full, the
+// jump draws the threshold of finely textured planes to nearly nothing, where
+// the average does best near twice the noise; the weight is measured on noisy
+// photographs with the factor (automatic_threshold.h).
+constexpr double SHIFTED_JUMP_WEIGHT = 0.45;
 
 struct Band {
     int left;
@@ -85,9 +92,10 @@ int rowStepOf(const Band& band) {
 
 // The risk of one band at every candidate, added to risks; counts are the band's
 // histogram on the candidates' steps, inverseOfLast the sum of 1 / v^2 of its
-// last bin, total the count of all its bins.
+// last bin, total the count of all its bins, jumpWeight the share of the hard
+// rule's jump counted.
 void addBandRisk(const double* counts, double inverseOfLast, double total, double step, double variance,
-                 double weight, int method, double p, double* risks) {
+                 double weight, int method, double p, double jumpWeight, double* risks) {
     const double window = JUMP_WINDOW * std::sqrt(variance) / step;
     // A bin's squares are taken at its centre, within half a step of each of its
     // magnitudes.
@@ -132,7 +140,7 @@ void addBandRisk(const double* counts, double inverseOfLast, double total, doubl
         double risk = p * p * squaresBelow + 2 * variance * (1 - p) * below;
         if (method == 0) {
             const double near = countUpTo(c + window) - countUpTo(c - window);
-            risk += 2 * variance * over + 2 * variance * p * t * near / (2 * window * step);
+            risk += 2 * variance * over + jumpWeight * 2 * variance * p * t * near / (2 * window * step);
         } else if (method == 1) {
             risk += p * p * t * t * over + 2 * variance * over;
         } else {
@@ -169,7 +177,7 @@ void releaseThresholdScratch(ThresholdScratch& scratch) {
 }
 
 ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int height, const BandGains& gains,
-                                int method, float percent, const ThresholdScratch& scratch) {
+                                int method, float percent, int shifts, const ThresholdScratch& scratch) {
     ThresholdChoice choice{estimateNoise(plane, stride, width, height, gains, scratch.noise), 0};
     // NaN or infinity in the plane make no noise figure; nothing to choose from.
     if (!(choice.sigma > 0) || !std::isfinite(choice.sigma)) {
@@ -179,6 +187,7 @@ ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int h
     const double step = CANDIDATE_RANGE * choice.sigma / RISK_CANDIDATES;
     const auto perStep = static_cast<float>(1 / step);
     const double p = static_cast<double>(percent) * 0.01;
+    const double jumpWeight = method == 0 && shifts > 1 ? SHIFTED_JUMP_WEIGHT : 1.0;
     std::fill_n(scratch.risks, RISK_CANDIDATES, 0.0);
     forEachBand(width, height, gains, [&](const Band& band, bool approximation) {
         // The soft rule leaves the coarsest approximation as it is.
@@ -247,7 +256,7 @@ ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int h
         // What was read stands for the whole band.
         const double weight = band.errorWeight * band.height / rowsRead;
         addBandRisk(scratch.bandCounts, inverseOfLast, total, step,
-                    choice.sigma * choice.sigma * band.noiseVariance, weight, method, p, scratch.risks);
+                    choice.sigma * choice.sigma * band.noiseVariance, weight, method, p, jumpWeight, scratch.risks);
     });
     const double* best = std::min_element(scratch.risks, scratch.risks + RISK_CANDIDATES);
     choice.threshold = static_cast<double>(best - scratch.risks + 1) * step;

@@ -38,8 +38,8 @@ struct ThresholdChoice {
 // plane: decomposed in place over gains.levels levels (the pyramid's layout,
 // low bands top left), width and height at least 2, its rows counted into
 // scratch.noise as it was loaded (noise_estimate.h). method 0 hard, 1 soft, else
-// garrote, at percent.
+// garrote, at percent, for the average of shifts x shifts offsets.
 ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int height, const BandGains& gains,
-                                int method, float percent, const ThresholdScratch& scratch);
+                                int method, float percent, int shifts, const ThresholdScratch& scratch);
 
 }  // namespace hushlet

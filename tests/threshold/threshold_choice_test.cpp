@@ -60,7 +60,7 @@ TEST(ThresholdNoiseEstimate, AShapeWithoutNoiseHasNoneAndGetsTheLeastThreshold) 
     const Plane plane = decomposed(makeNoisyScene(Scene::FLAT, 8, 64, 48, 0, 1), 3);
     startNoiseBlocks(plane.width, plane.height, s.scratch.noise);
     const ThresholdChoice choice =
-        chooseThreshold(plane.samples.data(), plane.width, plane.width, plane.height, gainsOf(3), 2, 85.0f, s.scratch);
+        chooseThreshold(plane.samples.data(), plane.width, plane.width, plane.height, gainsOf(3), 2, 85.0f, 1, s.scratch);
     EXPECT_LT(choice.sigma, 1e-6);
     EXPECT_LT(choice.threshold, 1e-5);
     EXPECT_EQ(automaticThreshold(choice.threshold, choice.sigma, 2, 85.0f, 2, 1.0f), MIN_AUTO_THRESHOLD);
@@ -106,7 +106,7 @@ TEST(ThresholdLeastRisk, CostsLittleMoreThanTheBestThresholdForEveryRule) {
     for (const int method : {0, 1, 2}) {
         for (const float percent : {50.0f, 85.0f, 100.0f}) {
             const ThresholdChoice choice =
-                chooseThreshold(noisy.samples.data(), WIDTH, WIDTH, HEIGHT, gains, method, percent, s.scratch);
+                chooseThreshold(noisy.samples.data(), WIDTH, WIDTH, HEIGHT, gains, method, percent, 1, s.scratch);
             double best = std::numeric_limits<double>::infinity();
             for (int step = 1; step <= 24; ++step) {
                 best = std::min(best, trueError(clean, noisy, method, static_cast<float>(SIGMA * 0.25 * step), percent));
