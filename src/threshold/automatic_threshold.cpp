@@ -18,21 +18,21 @@ using FactorsByMethod = std::array<std::array<MeasuredFactors, 2>, 3>;
 // percent, at each of MEASURED_NOISE_LEVELS. Below 85 percent the factor hardly
 // moves, so the one at 85 serves.
 constexpr FactorsByMethod SINGLE_PASS_FACTORS = {{
-    {{{85.0, {0.94, 0.94, 0.94, 0.94, 0.94}}, {100.0, {0.94, 0.94, 0.94, 0.94, 0.94}}}},
-    {{{85.0, {0.90, 0.90, 0.90, 0.90, 0.90}}, {100.0, {0.88, 0.88, 0.88, 0.88, 0.88}}}},
-    {{{85.0, {0.93, 0.93, 0.93, 0.93, 0.93}}, {100.0, {0.92, 0.92, 0.92, 0.92, 0.92}}}},
+    {{{85.0, {0.93, 0.94, 0.95, 0.94, 0.94}}, {100.0, {0.91, 0.93, 0.95, 0.95, 0.95}}}},
+    {{{85.0, {0.86, 0.89, 0.91, 0.91, 0.89}}, {100.0, {0.83, 0.88, 0.90, 0.90, 0.88}}}},
+    {{{85.0, {0.90, 0.93, 0.94, 0.94, 0.93}}, {100.0, {0.89, 0.92, 0.93, 0.93, 0.92}}}},
 }};
-// The shifted average removes more of the noise at a given threshold, so it
-// does best a little lower; measured with 2 x 2 shifts, and 4 x 4 shifts
-// suggest the same within 0.01 (0.03 for the hard rule). The hard rule's
+// The shifted average removes more of the noise at a given threshold, so from
+// sigma 5 up it does best a little lower; measured with 2 x 2 shifts, and 4 x 4
+// shifts suggest the same within 0.03. The hard rule's
 // least-risk threshold counts less of its jump for the average
 // (threshold_choice.cpp), which leaves it lower than the average's best and
 // growing faster with the noise, hence its factor above 1 that falls as the
 // noise grows.
 constexpr FactorsByMethod SHIFTED_FACTORS = {{
     {{{85.0, {1.27, 1.26, 1.23, 1.17, 1.12}}, {100.0, {1.32, 1.34, 1.31, 1.26, 1.16}}}},
-    {{{85.0, {0.90, 0.90, 0.90, 0.90, 0.90}}, {100.0, {0.87, 0.87, 0.87, 0.87, 0.87}}}},
-    {{{85.0, {0.93, 0.93, 0.93, 0.93, 0.93}}, {100.0, {0.90, 0.90, 0.90, 0.90, 0.90}}}},
+    {{{85.0, {0.90, 0.91, 0.92, 0.90, 0.87}}, {100.0, {0.89, 0.90, 0.89, 0.87, 0.83}}}},
+    {{{85.0, {0.94, 0.96, 0.95, 0.92, 0.89}}, {100.0, {0.91, 0.93, 0.92, 0.89, 0.86}}}},
 }};
 
 }  // namespace
