@@ -26,12 +26,10 @@ std::size_t floatsOf(int rows, int stride) { return static_cast<std::size_t>(row
 
 // The offsets are denoised this many at a time, in the order of the sum, their
 // planes taking turns step by step (takeTurns); the offsets of a turn belong to
-// at most two column offsets.
-constexpr int PLANES_IN_TURN = 4;
-
-// With every offset in one turn the running sum needs only the rows in flight
-// between the turn's first and last plane (at most five with 2 x 2 shifts).
-constexpr int SUM_RING_ROWS = 8;
+// at most two column offsets. Two planes of one column offset share its analysed
+// rows, and with the running sum they stay in the last-level cache at 1080p,
+// where four planes and a ring of the sum did not.
+constexpr int PLANES_IN_TURN = 2;
 
 int offsetCount(const FilterSettings& settings) { return settings.shifts * settings.shifts; }
 
@@ -41,8 +39,7 @@ struct ShiftedWorkingSet {
     float* sourceRow = nullptr;     // a source row whose clipped samples are counted, behind its mirrored columns
     float* shifted = nullptr;       // the shifted planes of a turn, planeFloats apart
     std::size_t planeFloats = 0;
-    float* sum = nullptr;           // the running sum, whole or a ring; with more than one shift
-    int sumRows = 0;
+    float* sum = nullptr;           // the running sum; with more than one shift
     ThresholdScratch threshold;     // with the automatic threshold
 };
 
@@ -80,8 +77,7 @@ const char* allocateShiftedWorkingSet(const FilterSettings& settings, const Fram
     }
     if (settings.shifts > 1) {
         set.secondRing = allocateFloats(floatsOf(ROW_RING_ROWS, sizes.ringStride));
-        set.sumRows = offsetCount(settings) <= PLANES_IN_TURN ? std::min(SUM_RING_ROWS, height) : height;
-        set.sum = allocateFloats(floatsOf(set.sumRows, alignedStride(width)));
+        set.sum = allocateFloats(floatsOf(height, alignedStride(width)));
         if (!set.secondRing || !set.sum) {
             return "malloc failure (shifted rows/sum)";
         }
@@ -143,7 +139,6 @@ struct ShiftSink {
     const PlaneDestination<Sample>* to;
     float* sum;
     int sumStride;
-    int sumRows;  // the sum's rows are a ring of this many
     int dx;
     int dy;
     bool first;
@@ -162,7 +157,7 @@ struct ShiftSink {
             sink.to->storeRow(r, own);
             return;
         }
-        float* total = sink.sum + static_cast<std::ptrdiff_t>(r % sink.sumRows) * sink.sumStride;
+        float* total = sink.sum + static_cast<std::ptrdiff_t>(r) * sink.sumStride;
         if (sink.first) {
             std::copy_n(own, width, total);
         } else if (sink.last) {
@@ -364,7 +359,7 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
         }
         ShiftSink<Sample> sinks[PLANES_IN_TURN];
         for (int j = 0; j < planes; ++j) {
-            sinks[j] = {&to,        set.sum,    alignedStride(width), set.sumRows, turn[j].dx,
+            sinks[j] = {&to,        set.sum,        alignedStride(width),        turn[j].dx,
                         turn[j].dy, first + j == 0, first + j == offsets - 1, offsets};
         }
         takeTurns(turn, 0, planes, [&](int j, int s) {
