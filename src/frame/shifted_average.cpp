@@ -36,7 +36,6 @@ int offsetCount(const FilterSettings& settings) { return settings.shifts * setti
 struct ShiftedWorkingSet {
     WorkingSet lines;               // the line buffers, level tables and the first column offset's ring; no block
     float* secondRing = nullptr;    // the second column offset's ring of analysed rows
-    float* sourceRow = nullptr;     // a source row whose clipped samples are counted, behind its mirrored columns
     float* shifted = nullptr;       // the shifted planes of a turn, planeFloats apart
     std::size_t planeFloats = 0;
     float* sum = nullptr;           // the running sum; with more than one shift
@@ -46,7 +45,6 @@ struct ShiftedWorkingSet {
 void releaseShiftedWorkingSet(ShiftedWorkingSet& set) {
     releaseWorkingSet(set.lines);
     releaseFloats(set.secondRing);
-    releaseFloats(set.sourceRow);
     releaseFloats(set.shifted);
     releaseFloats(set.sum);
     releaseThresholdScratch(set.threshold);
@@ -69,10 +67,9 @@ const char* allocateShiftedWorkingSet(const FilterSettings& settings, const Fram
         return message;
     }
     const int planes = std::min(offsetCount(settings), PLANES_IN_TURN);
-    set.sourceRow = allocateFloats(sizes.lineFloats);
     set.planeFloats = floatsOf(height + extra, alignedStride(width + extra));
     set.shifted = allocateFloats(set.planeFloats * static_cast<std::size_t>(planes));
-    if (!set.sourceRow || !set.shifted) {
+    if (!set.shifted) {
         return "malloc failure (shifted planes)";
     }
     if (settings.shifts > 1) {
@@ -86,17 +83,6 @@ const char* allocateShiftedWorkingSet(const FilterSettings& settings, const Fram
         return allocateThresholdScratch(width, height, set.threshold);
     }
     return nullptr;
-}
-
-// The samples of one row to floats and back, for every sample type.
-void loadRow(const SampleKernels& samples, const std::uint8_t* source, int width, float* row) {
-    loadPlane(samples, source, width, width, 1, row);
-}
-void loadRow(const SampleKernels& samples, const std::uint16_t* source, int width, float* row) {
-    loadPlane(samples, source, width, width, 1, row);
-}
-void loadRow(const SampleKernels&, const float* source, int width, float* row) {
-    std::copy_n(source, width, row);
 }
 
 // Where the finished rows of the plane go: into the destination frame, rounded
@@ -201,9 +187,9 @@ struct MirroredRows {
 };
 
 // The first row pass of one column offset: source row y behind its dx mirrored
-// columns, analysed along itself into out. The rows whose samples are not
-// counted need no float row of their own: they are split where they are, made
-// floats of and mirrored as they are split.
+// columns, analysed along itself into out: split where it is, made floats of
+// and mirrored as it is split. The first column offset counts its rows' clipped
+// samples from the same samples first.
 template <class Sample>
 struct SourceRows {
     const Sample* source;
@@ -219,15 +205,10 @@ struct SourceRows {
 
     void analyzeInto(int y, float* out, const TransformBuffers& buffers) const {
         const Sample* samples = source + static_cast<std::ptrdiff_t>(y) * stride;
-        if (!counting) {
-            analyzeSampleRow(*parameters.kernels->samples, samples, out, width, dx, buffers, parameters.bank);
-            return;
+        if (counting) {
+            countClippedSamples(samples, width, height, y, low, high, set.threshold.noise);
         }
-        float* row = set.sourceRow;
-        loadRow(*parameters.kernels->samples, samples, width, row + dx);
-        mirrorColumnsInFront(row, width, dx);
-        countClippedSamples(row, width, height, y, low, high, set.threshold.noise);
-        parameters.kernels->wavelet->analyzeRow(row, out, width + dx, buffers, parameters.bank);
+        analyzeSampleRow(*parameters.kernels->samples, samples, out, width, dx, buffers, parameters.bank);
     }
 };
 

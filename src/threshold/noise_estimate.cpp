@@ -431,6 +431,41 @@ double quietBlocksLevel(int count, const NoiseScratch& scratch) {
     return means[least];
 }
 
+// Integer samples become floats exactly, and their sums stay whole numbers well
+// within a float's precision, so every type is counted as floats.
+template <class Sample>
+void countClippedSamplesOf(const Sample* row, int width, int height, int y, float low, float high,
+                           const NoiseScratch& scratch) {
+    const int by = y / NOISE_BLOCK_SAMPLES;
+    const int step = blockRowStep(width, height);
+    if (by >= blocksAlong(height) || by % step != 0) {
+        return;
+    }
+    const int across = blocksAlong(width);
+    const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(by / step) * across;
+    std::uint16_t* counts = scratch.clipped + first;
+    float* aboveLow = scratch.aboveLow + first;
+    float* belowHigh = scratch.belowHigh + first;
+    for (int bx = 0; bx < across; ++bx) {
+        const Sample* samples = row + bx * NOISE_BLOCK_SAMPLES;
+        float v[NOISE_BLOCK_SAMPLES];
+        for (int c = 0; c < NOISE_BLOCK_SAMPLES; ++c) {
+            v[c] = static_cast<float>(samples[c]);
+        }
+        // Counted straight from the compares, in lanes, with no bytes to pack and
+        // unpack on the way.
+        int atBounds = 0;
+        for (int c = 0; c < NOISE_BLOCK_SAMPLES; ++c) {
+            atBounds += static_cast<int>(v[c] <= low) | static_cast<int>(v[c] >= high);
+        }
+        counts[bx] = static_cast<std::uint16_t>(counts[bx] + atBounds);
+        // In pairs, then pairs of pairs: no chain of eight additions to wait on.
+        const float sum = ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
+        aboveLow[bx] += sum - NOISE_BLOCK_SAMPLES * low;
+        belowHigh[bx] += NOISE_BLOCK_SAMPLES * high - sum;
+    }
+}
+
 }  // namespace
 
 const char* allocateNoiseScratch(int width, int height, NoiseScratch& scratch) {
@@ -474,32 +509,19 @@ void startNoiseBlocks(int width, int height, const NoiseScratch& scratch) {
     std::fill_n(scratch.belowHigh, blocks, 0.0f);
 }
 
+void countClippedSamples(const std::uint8_t* row, int width, int height, int y, float low, float high,
+                         const NoiseScratch& scratch) {
+    countClippedSamplesOf(row, width, height, y, low, high, scratch);
+}
+
+void countClippedSamples(const std::uint16_t* row, int width, int height, int y, float low, float high,
+                         const NoiseScratch& scratch) {
+    countClippedSamplesOf(row, width, height, y, low, high, scratch);
+}
+
 void countClippedSamples(const float* row, int width, int height, int y, float low, float high,
                          const NoiseScratch& scratch) {
-    const int by = y / NOISE_BLOCK_SAMPLES;
-    const int step = blockRowStep(width, height);
-    if (by >= blocksAlong(height) || by % step != 0) {
-        return;
-    }
-    const int across = blocksAlong(width);
-    const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(by / step) * across;
-    std::uint16_t* counts = scratch.clipped + first;
-    float* aboveLow = scratch.aboveLow + first;
-    float* belowHigh = scratch.belowHigh + first;
-    for (int bx = 0; bx < across; ++bx) {
-        const float* v = row + bx * NOISE_BLOCK_SAMPLES;
-        // Counted straight from the compares, in lanes, with no bytes to pack and
-        // unpack on the way.
-        int atBounds = 0;
-        for (int c = 0; c < NOISE_BLOCK_SAMPLES; ++c) {
-            atBounds += static_cast<int>(v[c] <= low) | static_cast<int>(v[c] >= high);
-        }
-        counts[bx] = static_cast<std::uint16_t>(counts[bx] + atBounds);
-        // In pairs, then pairs of pairs: no chain of eight additions to wait on.
-        const float sum = ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
-        aboveLow[bx] += sum - NOISE_BLOCK_SAMPLES * low;
-        belowHigh[bx] += NOISE_BLOCK_SAMPLES * high - sum;
-    }
+    countClippedSamplesOf(row, width, height, y, low, high, scratch);
 }
 
 double estimateNoise(const float* plane, int stride, int width, int height, const BandGains& gains,

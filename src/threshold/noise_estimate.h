@@ -52,7 +52,12 @@ void releaseNoiseScratch(NoiseScratch& scratch);
 void startNoiseBlocks(int width, int height, const NoiseScratch& scratch);
 
 // Counts the samples of row y of the plane at or beyond low or high, in its own
-// units, and how far they lie within them.
+// units, and how far they lie within them; straight from the frame's samples, so
+// that the row needs no float copy of its own.
+void countClippedSamples(const std::uint8_t* row, int width, int height, int y, float low, float high,
+                         const NoiseScratch& scratch);
+void countClippedSamples(const std::uint16_t* row, int width, int height, int y, float low, float high,
+                         const NoiseScratch& scratch);
 void countClippedSamples(const float* row, int width, int height, int y, float low, float high,
                          const NoiseScratch& scratch);
 
