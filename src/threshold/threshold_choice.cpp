@@ -90,64 +90,102 @@ int rowStepOf(const Band& band) {
     return static_cast<int>(std::ceil(coefficients / COEFFICIENTS_READ)) | 1;
 }
 
-// The risk of one band at every candidate, added to risks; counts are the band's
-// histogram on the candidates' steps, inverseOfLast the sum of 1 / v^2 of its
-// last bin, total the count of all its bins, jumpWeight the share of the hard
-// rule's jump counted.
-void addBandRisk(const double* counts, double inverseOfLast, double total, double step, double variance,
-                 double weight, int method, double p, double jumpWeight, double* risks) {
+// Every term of every rule's risk but the hard rule's jump is a sum over the
+// bins of the band's counts, times a factor of the bin or candidate alone, times
+// either the band's weight or its weight and noise variance. So the bands'
+// histograms are added up under those two weights and the candidates are
+// ranked in one pass for the whole plane.
+struct WeightedCounts {
+    double* byWeight;    // RISK_BINS: each band's counts times its weight
+    double* byVariance;  // RISK_BINS: times its weight and its noise variance
+    double inverseOfLast[2];  // the sum of 1 / v^2 of the last bins, under each weight
+    double total[2];          // the count of all bins, under each weight
+};
+
+// Adds one band's counts (its inverseOfLast the sum of 1 / v^2 of its last
+// bin, total the count of all its bins) under its weight and noise variance.
+void addBandCounts(const double* counts, double inverseOfLast, double total, double weight, double variance,
+                   WeightedCounts& sums) {
+    const double byVariance = weight * variance;
+    for (int j = 0; j < RISK_BINS; ++j) {
+        sums.byWeight[j] += weight * counts[j];
+        sums.byVariance[j] += byVariance * counts[j];
+    }
+    sums.inverseOfLast[0] += weight * inverseOfLast;
+    sums.inverseOfLast[1] += byVariance * inverseOfLast;
+    sums.total[0] += weight * total;
+    sums.total[1] += byVariance * total;
+}
+
+// The hard rule's jump for one band at every candidate, added to risks: the
+// band's coefficients within its window of the threshold, which depends on
+// its own noise; jumpWeight the share of the jump counted.
+void addBandJumpRisk(const double* counts, double step, double variance, double weight, double p,
+                     double jumpWeight, double* risks) {
     const double window = JUMP_WINDOW * std::sqrt(variance) / step;
-    // A bin's squares are taken at its centre, within half a step of each of its
-    // magnitudes.
-    const auto squaresOf = [&](int j) {
-        const double centre = (j - 0.5) * step;
-        return counts[j] * centre * centre;
-    };
-    // Each rule's own sums are made only for that rule. For the garrote, above
-    // each candidate: the sum of 1 / v^2, from the top; a bin's magnitudes lie
-    // within one step, so its 1 / v^2 is taken at their mean square.
-    const bool garrote = method != 0 && method != 1;
-    double inverses[RISK_CANDIDATES + 1];
-    if (garrote) {
-        double inverseAbove = inverseOfLast;
-        for (int c = RISK_CANDIDATES; c >= 1; --c) {
-            inverses[c] = inverseAbove;
-            if (squaresOf(c) > 0) {
-                inverseAbove += counts[c] * counts[c] / squaresOf(c);
-            }
-        }
-    }
-    // Cumulative counts at bin edges, for the hard rule's window.
+    // Cumulative counts at bin edges.
     double cumulative[RISK_BINS];
-    if (method == 0) {
-        cumulative[0] = counts[0];
-        for (int j = 1; j < RISK_BINS; ++j) {
-            cumulative[j] = cumulative[j - 1] + counts[j];
-        }
+    cumulative[0] = counts[0];
+    for (int j = 1; j < RISK_BINS; ++j) {
+        cumulative[j] = cumulative[j - 1] + counts[j];
     }
-    double below = counts[0];
-    double squaresBelow = squaresOf(0);
     const auto countUpTo = [&](double edge) {
         const int j = static_cast<int>(std::clamp(std::floor(edge), 0.0, static_cast<double>(RISK_BINS - 1)));
         return cumulative[j];
     };
     for (int c = 1; c <= RISK_CANDIDATES; ++c) {
-        below += counts[c];
-        squaresBelow += squaresOf(c);
         const double t = c * step;
-        const double over = total - below;
+        const double near = countUpTo(c + window) - countUpTo(c - window);
+        risks[c - 1] += weight * jumpWeight * 2 * variance * p * t * near / (2 * window * step);
+    }
+}
+
+// The risk of the plane's bands at every candidate, but for the hard rule's
+// jump, added to risks.
+void addPlaneRisk(const WeightedCounts& sums, double step, int method, double p, double* risks) {
+    const double* counts = sums.byWeight;
+    const double* noises = sums.byVariance;
+    // A bin's squares are taken at its centre, within half a step of each of its
+    // magnitudes.
+    const auto centreSquare = [&](int j) {
+        const double centre = (j - 0.5) * step;
+        return centre * centre;
+    };
+    // For the garrote, above each candidate: the sum of 1 / v^2, from the top,
+    // under each weight; a bin's magnitudes lie within one step, so its 1 / v^2
+    // is taken at their mean square.
+    const bool garrote = method != 0 && method != 1;
+    double inverses[2][RISK_CANDIDATES + 1];
+    if (garrote) {
+        double inverseAbove[2] = {sums.inverseOfLast[0], sums.inverseOfLast[1]};
+        for (int c = RISK_CANDIDATES; c >= 1; --c) {
+            inverses[0][c] = inverseAbove[0];
+            inverses[1][c] = inverseAbove[1];
+            inverseAbove[0] += counts[c] / centreSquare(c);
+            inverseAbove[1] += noises[c] / centreSquare(c);
+        }
+    }
+    double below = counts[0];
+    double noiseBelow = noises[0];
+    double squaresBelow = counts[0] * centreSquare(0);
+    for (int c = 1; c <= RISK_CANDIDATES; ++c) {
+        below += counts[c];
+        noiseBelow += noises[c];
+        squaresBelow += counts[c] * centreSquare(c);
+        const double t = c * step;
+        const double over = sums.total[0] - below;
+        const double noiseOver = sums.total[1] - noiseBelow;
         // Below the threshold every rule scales by 1 - p.
-        double risk = p * p * squaresBelow + 2 * variance * (1 - p) * below;
+        double risk = p * p * squaresBelow + 2 * (1 - p) * noiseBelow;
         if (method == 0) {
-            const double near = countUpTo(c + window) - countUpTo(c - window);
-            risk += 2 * variance * over + jumpWeight * 2 * variance * p * t * near / (2 * window * step);
+            risk += 2 * noiseOver;
         } else if (method == 1) {
-            risk += p * p * t * t * over + 2 * variance * over;
+            risk += p * p * t * t * over + 2 * noiseOver;
         } else {
             const double k = p * t * t;
-            risk += k * k * inverses[c] + 2 * variance * (over + k * inverses[c]);
+            risk += k * k * inverses[0][c] + 2 * (noiseOver + k * inverses[1][c]);
         }
-        risks[c - 1] += weight * risk;
+        risks[c - 1] += risk;
     }
 }
 
@@ -160,8 +198,9 @@ const char* allocateThresholdScratch(int width, int height, ThresholdScratch& sc
     scratch.binCounts = allocateArray<std::uint32_t>(HISTOGRAM_COPIES * RISK_BINS);
     scratch.rowBins = allocateArray<std::int32_t>(static_cast<std::size_t>(width));
     scratch.bandCounts = allocateArray<double>(RISK_BINS);
+    scratch.weightedCounts = allocateArray<double>(2 * RISK_BINS);
     scratch.risks = allocateArray<double>(RISK_CANDIDATES);
-    if (!scratch.binCounts || !scratch.rowBins || !scratch.bandCounts || !scratch.risks) {
+    if (!scratch.binCounts || !scratch.rowBins || !scratch.bandCounts || !scratch.weightedCounts || !scratch.risks) {
         return "malloc failure (threshold histograms)";
     }
     return nullptr;
@@ -172,6 +211,7 @@ void releaseThresholdScratch(ThresholdScratch& scratch) {
     releaseBytes(scratch.binCounts);
     releaseBytes(scratch.rowBins);
     releaseBytes(scratch.bandCounts);
+    releaseBytes(scratch.weightedCounts);
     releaseBytes(scratch.risks);
     scratch = ThresholdScratch{};
 }
@@ -189,6 +229,8 @@ ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int h
     const double p = static_cast<double>(percent) * 0.01;
     const double jumpWeight = method == 0 && shifts > 1 ? SHIFTED_JUMP_WEIGHT : 1.0;
     std::fill_n(scratch.risks, RISK_CANDIDATES, 0.0);
+    std::fill_n(scratch.weightedCounts, 2 * RISK_BINS, 0.0);
+    WeightedCounts sums{scratch.weightedCounts, scratch.weightedCounts + RISK_BINS, {0, 0}, {0, 0}};
     forEachBand(width, height, gains, [&](const Band& band, bool approximation) {
         // The soft rule leaves the coarsest approximation as it is.
         if (method == 1 && approximation) {
@@ -255,9 +297,13 @@ ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int h
         const double total = static_cast<double>(band.width) * rowsRead;
         // What was read stands for the whole band.
         const double weight = band.errorWeight * band.height / rowsRead;
-        addBandRisk(scratch.bandCounts, inverseOfLast, total, step,
-                    choice.sigma * choice.sigma * band.noiseVariance, weight, method, p, jumpWeight, scratch.risks);
+        const double variance = choice.sigma * choice.sigma * band.noiseVariance;
+        addBandCounts(scratch.bandCounts, inverseOfLast, total, weight, variance, sums);
+        if (method == 0) {
+            addBandJumpRisk(scratch.bandCounts, step, variance, weight, p, jumpWeight, scratch.risks);
+        }
     });
+    addPlaneRisk(sums, step, method, p, scratch.risks);
     const double* best = std::min_element(scratch.risks, scratch.risks + RISK_CANDIDATES);
     choice.threshold = static_cast<double>(best - scratch.risks + 1) * step;
     return choice;

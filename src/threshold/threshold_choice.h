@@ -22,6 +22,7 @@ struct ThresholdScratch {
     std::uint32_t* binCounts = nullptr;     // HISTOGRAM_COPIES x RISK_BINS
     std::int32_t* rowBins = nullptr;        // the bins of one row of a band, as wide as the floats they come from
     double* bandCounts = nullptr;           // RISK_BINS
+    double* weightedCounts = nullptr;       // 2 x RISK_BINS, every band's counts under two weights
     double* risks = nullptr;                // RISK_CANDIDATES
 };
 
