@@ -236,6 +236,9 @@ ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int h
         if (method == 1 && approximation) {
             return;
         }
+        // Held apart from the band, whose fields the stores to the bins might
+        // otherwise overwrite for all the compiler knows: the loops stay in lanes.
+        const int bandWidth = band.width;
         const int rowStep = rowStepOf(band);
         const int rowsRead = (band.height + rowStep - 1) / rowStep;
         std::uint32_t* copies = scratch.binCounts;
@@ -253,7 +256,7 @@ ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int h
             // First the bins of the row, in lanes, then their counts.
             std::int32_t* bins = scratch.rowBins;
             int inLast = 0;
-            for (int x = 0; x < band.width; ++x) {
+            for (int x = 0; x < bandWidth; ++x) {
                 const float edge = std::min(static_cast<float>(LAST_BIN), std::fabs(row[x]) * perStep + 1.0f);
                 bins[x] = static_cast<std::int32_t>(edge);
                 inLast |= static_cast<int>(edge == static_cast<float>(LAST_BIN));
@@ -264,22 +267,22 @@ ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int h
                 }
             };
             int x = 0;
-            for (; x + FLOATS_PER_LINE <= band.width; x += FLOATS_PER_LINE) {
+            for (; x + FLOATS_PER_LINE <= bandWidth; x += FLOATS_PER_LINE) {
                 __builtin_prefetch(next + x);
                 for (int i = x; i < x + FLOATS_PER_LINE; i += HISTOGRAM_COPIES) {
                     countFrom(i);
                 }
             }
-            for (; x + HISTOGRAM_COPIES <= band.width; x += HISTOGRAM_COPIES) {
+            for (; x + HISTOGRAM_COPIES <= bandWidth; x += HISTOGRAM_COPIES) {
                 countFrom(x);
             }
-            for (; x < band.width; ++x) {
+            for (; x < bandWidth; ++x) {
                 ++copies[bins[x]];
             }
             // The last bin's magnitudes are rare: a second pass over the rows
             // that hold any, in the same order, keeps the sum's rounding.
             if (inLast != 0) {
-                for (x = 0; x < band.width; ++x) {
+                for (x = 0; x < bandWidth; ++x) {
                     const auto v = static_cast<double>(std::fabs(row[x]));
                     if (bins[x] == LAST_BIN && v > 0) {
                         inverseOfLast += 1 / (v * v);
