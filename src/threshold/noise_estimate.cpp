@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 #include "allocation.h"
 #include "band_gains.h"
@@ -431,8 +432,10 @@ double quietBlocksLevel(int count, const NoiseScratch& scratch) {
     return means[least];
 }
 
-// Integer samples become floats exactly, and their sums stay whole numbers well
-// within a float's precision, so every type is counted as floats.
+// The column sums of the counted row of blocks, wide enough for eight samples.
+std::uint16_t* columnSumsFor(const std::uint8_t*, const NoiseScratch& scratch) { return scratch.byteColumnSums; }
+std::uint32_t* columnSumsFor(const std::uint16_t*, const NoiseScratch& scratch) { return scratch.wordColumnSums; }
+
 template <class Sample>
 void countClippedSamplesOf(const Sample* row, int width, int height, int y, float low, float high,
                            const NoiseScratch& scratch) {
@@ -446,23 +449,55 @@ void countClippedSamplesOf(const Sample* row, int width, int height, int y, floa
     std::uint16_t* counts = scratch.clipped + first;
     float* aboveLow = scratch.aboveLow + first;
     float* belowHigh = scratch.belowHigh + first;
-    for (int bx = 0; bx < across; ++bx) {
-        const Sample* samples = row + bx * NOISE_BLOCK_SAMPLES;
-        float v[NOISE_BLOCK_SAMPLES];
-        for (int c = 0; c < NOISE_BLOCK_SAMPLES; ++c) {
-            v[c] = static_cast<float>(samples[c]);
+    if constexpr (std::is_integral_v<Sample>) {
+        // Summed down each column over the row of blocks, then across each block
+        // at its last row: in lanes of the samples' own width, where each row's
+        // blocks summed on their own would cost a reduction of eight samples
+        // each. The sums are whole numbers well within a float's precision, so
+        // they are the float rows' sums exactly.
+        const auto lowest = static_cast<Sample>(low);
+        const auto highest = static_cast<Sample>(high);
+        auto* sums = columnSumsFor(row, scratch);
+        using Sum = std::remove_pointer_t<decltype(sums)>;
+        std::uint8_t* clipped = scratch.columnClipped;
+        const int columns = across * NOISE_BLOCK_SAMPLES;
+        const bool top = y % NOISE_BLOCK_SAMPLES == 0;
+        for (int x = 0; x < columns; ++x) {
+            const Sample v = row[x];
+            const int atBounds = static_cast<int>(v <= lowest) | static_cast<int>(v >= highest);
+            sums[x] = static_cast<Sum>((top ? 0 : sums[x]) + v);
+            clipped[x] = static_cast<std::uint8_t>((top ? 0 : clipped[x]) + atBounds);
         }
-        // Counted straight from the compares, in lanes, with no bytes to pack and
-        // unpack on the way.
-        int atBounds = 0;
-        for (int c = 0; c < NOISE_BLOCK_SAMPLES; ++c) {
-            atBounds += static_cast<int>(v[c] <= low) | static_cast<int>(v[c] >= high);
+        if (y % NOISE_BLOCK_SAMPLES != NOISE_BLOCK_SAMPLES - 1) {
+            return;
         }
-        counts[bx] = static_cast<std::uint16_t>(counts[bx] + atBounds);
-        // In pairs, then pairs of pairs: no chain of eight additions to wait on.
-        const float sum = ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
-        aboveLow[bx] += sum - NOISE_BLOCK_SAMPLES * low;
-        belowHigh[bx] += NOISE_BLOCK_SAMPLES * high - sum;
+        constexpr float SAMPLES = NOISE_BLOCK_SAMPLES * NOISE_BLOCK_SAMPLES;
+        for (int bx = 0; bx < across; ++bx) {
+            std::uint32_t sum = 0;
+            int atBounds = 0;
+            for (int c = bx * NOISE_BLOCK_SAMPLES; c < (bx + 1) * NOISE_BLOCK_SAMPLES; ++c) {
+                sum += sums[c];
+                atBounds += clipped[c];
+            }
+            counts[bx] = static_cast<std::uint16_t>(counts[bx] + atBounds);
+            aboveLow[bx] += static_cast<float>(sum) - SAMPLES * low;
+            belowHigh[bx] += SAMPLES * high - static_cast<float>(sum);
+        }
+    } else {
+        for (int bx = 0; bx < across; ++bx) {
+            const float* v = row + bx * NOISE_BLOCK_SAMPLES;
+            // Counted straight from the compares, in lanes, with no bytes to pack
+            // and unpack on the way.
+            int atBounds = 0;
+            for (int c = 0; c < NOISE_BLOCK_SAMPLES; ++c) {
+                atBounds += static_cast<int>(v[c] <= low) | static_cast<int>(v[c] >= high);
+            }
+            counts[bx] = static_cast<std::uint16_t>(counts[bx] + atBounds);
+            // In pairs, then pairs of pairs: no chain of eight additions to wait on.
+            const float sum = ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
+            aboveLow[bx] += sum - NOISE_BLOCK_SAMPLES * low;
+            belowHigh[bx] += NOISE_BLOCK_SAMPLES * high - sum;
+        }
     }
 }
 
@@ -483,8 +518,13 @@ const char* allocateNoiseScratch(int width, int height, NoiseScratch& scratch) {
     scratch.keptScores = allocateArray<ScoredBlock>(blocks + 1);
     scratch.kept = allocateArray<float>(blocks + 1);
     scratch.medianCounts = allocateArray<std::uint32_t>(MEDIAN_BINS);
+    const auto columns = static_cast<std::size_t>(width) + 1;
+    scratch.byteColumnSums = allocateArray<std::uint16_t>(columns);
+    scratch.wordColumnSums = allocateArray<std::uint32_t>(columns);
+    scratch.columnClipped = allocateArray<std::uint8_t>(columns);
     if (!scratch.clipped || !scratch.aboveLow || !scratch.belowHigh || !scratch.energies || !scratch.scores ||
-        !scratch.keptScores || !scratch.kept || !scratch.medianCounts) {
+        !scratch.keptScores || !scratch.kept || !scratch.medianCounts || !scratch.byteColumnSums ||
+        !scratch.wordColumnSums || !scratch.columnClipped) {
         return "malloc failure (noise blocks)";
     }
     return nullptr;
@@ -499,6 +539,9 @@ void releaseNoiseScratch(NoiseScratch& scratch) {
     releaseBytes(scratch.keptScores);
     releaseBytes(scratch.kept);
     releaseBytes(scratch.medianCounts);
+    releaseBytes(scratch.byteColumnSums);
+    releaseBytes(scratch.wordColumnSums);
+    releaseBytes(scratch.columnClipped);
     scratch = NoiseScratch{};
 }
 

@@ -42,6 +42,12 @@ struct NoiseScratch {
     ScoredBlock* keptScores = nullptr;      // the blocks read last
     float* kept = nullptr;                  // the energies of the blocks read
     std::uint32_t* medianCounts = nullptr;  // for planes too small for blocks
+    // Per column of the row of blocks being counted, for integer samples: the
+    // sum of its samples so far (of bytes, of 16-bit samples) and how many lie
+    // at the bounds.
+    std::uint16_t* byteColumnSums = nullptr;
+    std::uint32_t* wordColumnSums = nullptr;
+    std::uint8_t* columnClipped = nullptr;
 };
 
 // For planes up to width x height samples.
@@ -53,7 +59,9 @@ void startNoiseBlocks(int width, int height, const NoiseScratch& scratch);
 
 // Counts the samples of row y of the plane at or beyond low or high, in its own
 // units, and how far they lie within them; straight from the frame's samples, so
-// that the row needs no float copy of its own.
+// that the row needs no float copy of its own. The rows of a row of blocks are
+// counted from its top down; for integer samples low and high are whole numbers
+// within their range.
 void countClippedSamples(const std::uint8_t* row, int width, int height, int y, float low, float high,
                          const NoiseScratch& scratch);
 void countClippedSamples(const std::uint16_t* row, int width, int height, int y, float low, float high,

@@ -22,18 +22,28 @@ using tool::Picture;
 using tool::testing::makeNoisyScene;
 using tool::testing::Scene;
 
+// Whether the rows are counted from their floats or from the picture's own samples.
+enum class Counted { FLOATS, SAMPLES };
+
 // As the filter reads a plane: its rows counted, then decomposed; on the 8-bit scale.
-double estimateOf(const Picture& picture, int levels) {
+double estimateOf(const Picture& picture, int levels, Counted counted = Counted::FLOATS) {
     const int width = picture.width;
     const int height = picture.height;
     std::vector<float> plane = tool::planeAsFloats(picture, 0);
+    const std::vector<std::uint16_t> words(plane.begin(), plane.end());
     NoiseScratch scratch;
     EXPECT_EQ(allocateNoiseScratch(width, height, scratch), nullptr);
     startNoiseBlocks(width, height, scratch);
     const auto peak = static_cast<float>((1 << picture.format.bitsPerSample) - 1);
     for (int y = 0; y < height; ++y) {
-        countClippedSamples(plane.data() + static_cast<std::ptrdiff_t>(y) * width, width, height, y, 0.0f, peak,
-                            scratch);
+        const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(y) * width;
+        if (counted == Counted::FLOATS) {
+            countClippedSamples(plane.data() + first, width, height, y, 0.0f, peak, scratch);
+        } else if (picture.format.bitsPerSample == 8) {
+            countClippedSamples(picture.samples.data() + first, width, height, y, 0.0f, peak, scratch);
+        } else {
+            countClippedSamples(words.data() + first, width, height, y, 0.0f, peak, scratch);
+        }
     }
     std::vector<float> tempIn(static_cast<std::size_t>(std::max(width, height)) + 32);
     std::vector<float> tempOut(tempIn.size());
@@ -98,6 +108,21 @@ TEST(NoiseEstimate, AFullHdPlaneReadInPartReadsWithinATenth) {
         for (const double sigma : {2.0, 5.0, 20.0}) {
             const double estimate = estimateOf(makeNoisyScene(scene, 8, 1920, 1080, sigma, 11), 2);
             EXPECT_NEAR(estimate, sigma, 0.1 * sigma) << nameOf(scene) << ", sigma " << sigma;
+        }
+    }
+}
+
+// Integer samples are summed down each column of a row of blocks: the clipped
+// scenes, whose blocks' counts and heights over the bounds the estimate reads,
+// come out as from their floats, bit for bit.
+TEST(NoiseEstimate, IntegerSamplesAreCountedAsTheirFloats) {
+    for (const Scene scene : {Scene::CLIPPED, Scene::NEAR_BLACK}) {
+        for (const int bits : {8, 16}) {
+            for (const double sigma : {5.0, 20.0}) {
+                const Picture picture = makeNoisyScene(scene, bits, 256, 192, sigma, 7);
+                EXPECT_EQ(estimateOf(picture, 2, Counted::SAMPLES), estimateOf(picture, 2))
+                    << nameOf(scene) << ", " << bits << " bits, sigma " << sigma;
+            }
         }
     }
 }
