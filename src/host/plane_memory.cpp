@@ -9,6 +9,15 @@ namespace ehost {
 namespace {
 
 constexpr std::align_val_t PLANE_ALIGNMENT{64};
+// No system has smaller pages; where they are larger, some writes are redundant.
+constexpr size_t SMALLEST_PAGE = 4096;
+
+// A new block's pages are faulted in by the thread that makes it, at once: the
+// first to write it may be a reading thread in its turn, which others wait for.
+void touchPages(uint8_t* block, size_t bytes) {
+    for (size_t offset = 0; offset < bytes; offset += SMALLEST_PAGE)
+        static_cast<volatile uint8_t*>(block)[offset] = 0;
+}
 
 }  // namespace
 
@@ -46,6 +55,7 @@ uint8_t* PlaneMemory::allocate(size_t bytes) {
     const size_t advised = largePagesFor(bytes) * largePage_;
     auto* block = static_cast<uint8_t*>(::operator new(std::max(bytes, advised), alignmentFor(bytes)));
     if (advised) adviseLargePages(block, advised);
+    touchPages(block, bytes);
     return block;
 }
 

@@ -83,15 +83,18 @@ void receiveFrame(void* userData, const vs3::VSFrameRef* frame, int n, vs3::VSNo
 // Frame n, the next one, or none after the end of the input.
 vs3::VSFrameRef* fillNextFrame(FramesInFlight& flight, const DenoiseGraph& graph, const FrameFiller& fill, int& n) {
     const vs3::VSAPI* api = flight.api;
-    vs3::VSFrameRef* frame = nullptr;
+    // Made before this thread's turn to fill, so that the reading threads take the
+    // page faults of new frame memory side by side, not one after another.
+    vs3::VSFrameRef* frame = api->newVideoFrame(graph.format(), graph.width(), graph.height(), nullptr, graph.core());
     std::vector<PlaneRows> planes;
     SamplesLeft left;
     {
         const std::lock_guard lock(flight.filling);
         n = flight.nextToFill;
-        if (flight.fillEnded)
+        if (flight.fillEnded) {
+            api->freeFrame(frame);
             return nullptr;
-        frame = api->newVideoFrame(graph.format(), graph.width(), graph.height(), nullptr, graph.core());
+        }
         if (!frame) {
             flight.fillEnded = true;
             throw ToolError("the host could not allocate frame " + std::to_string(n));
