@@ -22,9 +22,6 @@ namespace {
 constexpr int FRAMES_IN_FLIGHT_PER_THREAD = 2;
 // Beyond the workers' frames: those being read and the one being handed on.
 constexpr int FRAMES_IN_FLIGHT_OUTSIDE = 2;
-// One reading thread copies a few gigabytes a second out of the page cache, which
-// four workers on large frames come near.
-constexpr int WORKERS_PER_READING_THREAD = 4;
 
 struct FrameResult {
     const vs3::VSFrameRef* frame = nullptr;  // the host's, until taken
@@ -42,7 +39,10 @@ std::vector<double> floatArray(const vs3::VSAPI* api, const vs3::VSFrameRef* fra
 // which takes the results.
 struct FramesInFlight {
     std::mutex mutex;
-    std::condition_variable changed;
+    // Apart, so that a result coming back does not wake every reading thread, nor
+    // a frame taken the calling thread: the calling thread alone waits for answered.
+    std::condition_variable answered;  // a result came, a request was answered or the input ended
+    std::condition_variable room;      // a frame was taken, or reading is over
     std::map<int, vs3::VSFrameRef*> inputs;  // read, not yet asked for by the source node
     std::map<int, FrameResult> results;
     int pending = 0;        // asked for, no answer yet
@@ -64,7 +64,8 @@ struct FramesInFlight {
             return;
         end = n;
         readFault = std::move(fault);
-        changed.notify_all();
+        answered.notify_all();
+        room.notify_all();
     }
 };
 
@@ -77,7 +78,7 @@ void receiveFrame(void* userData, const vs3::VSFrameRef* frame, int n, vs3::VSNo
     const std::lock_guard lock(flight.mutex);
     flight.results[n] = std::move(result);
     --flight.pending;
-    flight.changed.notify_all();
+    flight.answered.notify_all();
 }
 
 // Frame n, the next one, or none after the end of the input.
@@ -132,7 +133,7 @@ void readFrames(FramesInFlight& flight, const DenoiseGraph& graph, int maxInFlig
     for (;;) {
         {
             std::unique_lock lock(flight.mutex);
-            flight.changed.wait(lock, [&] {
+            flight.room.wait(lock, [&] {
                 return flight.stopping || flight.end != INT_MAX || flight.started - flight.taken < maxInFlight;
             });
             if (flight.stopping || flight.end != INT_MAX)
@@ -164,7 +165,7 @@ void readFrames(FramesInFlight& flight, const DenoiseGraph& graph, int maxInFlig
 // Frame n's result, or none when the input ended or failed before it.
 std::optional<FrameResult> awaitResult(FramesInFlight& flight, int n) {
     std::unique_lock lock(flight.mutex);
-    flight.changed.wait(lock, [&] { return flight.results.contains(n) || n >= flight.end; });
+    flight.answered.wait(lock, [&] { return flight.results.contains(n) || n >= flight.end; });
     const auto found = flight.results.find(n);
     if (found == flight.results.end())
         return std::nullopt;
@@ -199,12 +200,12 @@ void denoiseFrames(const ClipShape& shape, int firstFrame, const HostSettings& s
         {
             const std::lock_guard lock(flight.mutex);
             flight.stopping = true;
-            flight.changed.notify_all();
+            flight.room.notify_all();
         }
         for (std::thread& reader : readers)
             reader.join();
         std::unique_lock lock(flight.mutex);
-        flight.changed.wait(lock, [&] { return flight.pending == 0; });
+        flight.answered.wait(lock, [&] { return flight.pending == 0; });
         // What a failed run read or got back and nobody took.
         for (const auto& [n, frame] : flight.inputs)
             flight.api->freeFrame(frame);
@@ -214,8 +215,10 @@ void denoiseFrames(const ClipShape& shape, int firstFrame, const HostSettings& s
         flight.results.clear();
     };
     try {
-        const int readerCount = (graph.threadCount() + WORKERS_PER_READING_THREAD - 1) / WORKERS_PER_READING_THREAD;
-        for (int i = 0; i < readerCount; ++i)
+        // As many as the workers: at the start, when every worker waits for its first
+        // frame, those frames are read side by side; later the reading threads sleep
+        // while enough frames are in flight, so the spare ones cost nothing.
+        for (int i = 0; i < graph.threadCount(); ++i)
             readers.emplace_back(readFrames, std::ref(flight), std::cref(graph), maxInFlight, std::cref(fill));
         for (int index = 0;; ++index) {
             const int n = firstFrame + index;
@@ -240,7 +243,7 @@ void denoiseFrames(const ClipShape& shape, int firstFrame, const HostSettings& s
             {
                 const std::lock_guard lock(flight.mutex);
                 ++flight.taken;
-                flight.changed.notify_all();
+                flight.room.notify_one();
             }
             progress.frameDone();
         }
