@@ -22,6 +22,10 @@ namespace {
 constexpr int FRAMES_IN_FLIGHT_PER_THREAD = 2;
 // Beyond the workers' frames: those being read and the one being handed on.
 constexpr int FRAMES_IN_FLIGHT_OUTSIDE = 2;
+// Enough to read a run's first frames, for which every worker waits, side by side
+// and to keep up with 4K frames at the single pass; more, on more workers than
+// cores, burst ahead at the start and slowed whole runs.
+constexpr int WORKERS_PER_READING_THREAD = 2;
 
 struct FrameResult {
     const vs3::VSFrameRef* frame = nullptr;  // the host's, until taken
@@ -215,10 +219,8 @@ void denoiseFrames(const ClipShape& shape, int firstFrame, const HostSettings& s
         flight.results.clear();
     };
     try {
-        // As many as the workers: at the start, when every worker waits for its first
-        // frame, those frames are read side by side; later the reading threads sleep
-        // while enough frames are in flight, so the spare ones cost nothing.
-        for (int i = 0; i < graph.threadCount(); ++i)
+        const int readerCount = (graph.threadCount() + WORKERS_PER_READING_THREAD - 1) / WORKERS_PER_READING_THREAD;
+        for (int i = 0; i < readerCount; ++i)
             readers.emplace_back(readFrames, std::ref(flight), std::cref(graph), maxInFlight, std::cref(fill));
         for (int index = 0;; ++index) {
             const int n = firstFrame + index;

@@ -272,7 +272,7 @@ TEST(ToolRun, TheClipAndPictureAtThePixelBudgetAreDenoised) {
     expectSuccess(runHushlet(dir, {"--max-pixels", "128", dir.file("in.png"), dir.file("out.png")}));
 }
 
-// Frames larger than the input's buffer: a file is read by position, by eight
+// Frames larger than the input's buffer: a file is read by position, by four
 // reading threads at eight workers, a pipe in turn.
 TEST(ToolRun, ReadsAndWritesPipesWithThePluginBesideIt) {
     TempDir dir;
