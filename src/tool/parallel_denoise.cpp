@@ -43,8 +43,8 @@ std::vector<double> floatArray(const vs3::VSAPI* api, const vs3::VSFrameRef* fra
 // which takes the results.
 struct FramesInFlight {
     std::mutex mutex;
-    // Apart, so that a result coming back does not wake every reading thread, nor
-    // a frame taken the calling thread: the calling thread alone waits for answered.
+    // Apart, so that a result coming back wakes no reading thread and a frame taken
+    // does not wake the calling thread, which alone waits for answered.
     std::condition_variable answered;  // a result came, a request was answered or the input ended
     std::condition_variable room;      // a frame was taken, or reading is over
     std::map<int, vs3::VSFrameRef*> inputs;  // read, not yet asked for by the source node
