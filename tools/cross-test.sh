@@ -24,5 +24,10 @@ if [ "$target" = windows ]; then
 fi
 cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DHUSHLET_WERROR="${HUSHLET_WERROR:-OFF}" >/dev/null
 cmake --build "$dir"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+# Under Wine a death test's child process very rarely dies before it reports (seen once
+# in many runs, at full parallel load); a test failing there gets one more run. The same
+# tests run natively and under the sanitizers without a second chance.
+retry=()
+[ "$target" = windows ] && retry=(--repeat until-pass:2)
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "${retry[@]}"
 cmake --build "$dir" --target package >/dev/null
