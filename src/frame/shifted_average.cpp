@@ -161,7 +161,8 @@ float chooseFromDecomposition(const float* plane, int stride, int width, int hei
                               const ShiftedWorkingSet& set, double& threshold8, double& noise8) {
     const FilterSettings& settings = filter.settings;
     const ThresholdChoice choice = chooseThreshold(plane, stride, width, height, filter.gains, settings.method,
-                                                   settings.percent, settings.shifts, set.threshold);
+                                                   settings.percent, settings.shifts, settings.isFloat ? 0.0 : 1.0,
+                                                   set.threshold);
     const double toEightBit =
         settings.isFloat ? 255.0 : std::ldexp(1.0, 8 - settings.bitsPerSample);
     noise8 = choice.sigma * toEightBit;

@@ -43,6 +43,13 @@ constexpr double JUMP_WINDOW = 0.25;
 // photographs with the factor (automatic_threshold.h).
 constexpr double SHIFTED_JUMP_WEIGHT = 0.45;
 
+// On textured planes the noise estimate reads high, most at low noise, where
+// texture weighs most against it: by less than this on nine planes in ten at
+// sigma 2 to 5 in the sweep (tools/sweep-auto-threshold.sh). The hard rule's
+// gain over leaving a plane is the difference of large terms that the noise
+// scales, so little more gives it on planes that it truly leaves no better.
+constexpr double NOISE_READ_HIGH = 1.08;
+
 struct Band {
     int left;
     int top;
@@ -141,8 +148,9 @@ void addBandJumpRisk(const double* counts, double step, double variance, double 
 }
 
 // The risk of the plane's bands at every candidate, but for the hard rule's
-// jump, added to risks.
-void addPlaneRisk(const WeightedCounts& sums, double step, int method, double p, double* risks) {
+// jump, added to risks; in changes the part of it that the noise variance does
+// not scale: the rule's changes squared.
+void addPlaneRisk(const WeightedCounts& sums, double step, int method, double p, double* risks, double* changes) {
     const double* counts = sums.byWeight;
     const double* noises = sums.byVariance;
     // A bin's squares are taken at its centre, within half a step of each of its
@@ -176,17 +184,37 @@ void addPlaneRisk(const WeightedCounts& sums, double step, int method, double p,
         const double over = sums.total[0] - below;
         const double noiseOver = sums.total[1] - noiseBelow;
         // Below the threshold every rule scales by 1 - p.
-        double risk = p * p * squaresBelow + 2 * (1 - p) * noiseBelow;
+        const double scaled = p * p * squaresBelow;
+        double risk = scaled + 2 * (1 - p) * noiseBelow;
+        double change = scaled;
         if (method == 0) {
             risk += 2 * noiseOver;
         } else if (method == 1) {
-            risk += p * p * t * t * over + 2 * noiseOver;
+            const double moved = p * p * t * t * over;
+            risk += moved + 2 * noiseOver;
+            change += moved;
         } else {
             const double k = p * t * t;
-            risk += k * k * inverses[0][c] + 2 * (noiseOver + k * inverses[1][c]);
+            const double pulled = k * k * inverses[0][c];
+            risk += pulled + 2 * (noiseOver + k * inverses[1][c]);
+            change += pulled;
         }
         risks[c - 1] += risk;
+        changes[c - 1] = change;
     }
+}
+
+// Whether the least risk gains on leaving the plane as it is (whose risk is
+// twice its noise term, less the noise once, as every candidate's is) more than
+// rounding a changed plane to the output's steps costs, a twelfth of a step
+// squared per sample, where the plane's own samples lie on them already; and
+// does so even with the noise variance as much lower as the estimate may read
+// high, which scales every term of the risk but the rule's changes alike.
+bool gainsBeyondDoubt(double noise, double leastRisk, double change, int width, int height, double outputStep) {
+    const double leftAsItIs = 2 * noise;
+    const double rounding = static_cast<double>(width) * height * outputStep * outputStep / 12;
+    const double lower = 1 / (NOISE_READ_HIGH * NOISE_READ_HIGH);
+    return lower * (leftAsItIs - (leastRisk - change)) - change > rounding;
 }
 
 }  // namespace
@@ -200,7 +228,9 @@ const char* allocateThresholdScratch(int width, int height, ThresholdScratch& sc
     scratch.bandCounts = allocateArray<double>(RISK_BINS);
     scratch.weightedCounts = allocateArray<double>(2 * RISK_BINS);
     scratch.risks = allocateArray<double>(RISK_CANDIDATES);
-    if (!scratch.binCounts || !scratch.rowBins || !scratch.bandCounts || !scratch.weightedCounts || !scratch.risks) {
+    scratch.changes = allocateArray<double>(RISK_CANDIDATES);
+    if (!scratch.binCounts || !scratch.rowBins || !scratch.bandCounts || !scratch.weightedCounts || !scratch.risks ||
+        !scratch.changes) {
         return "malloc failure (threshold histograms)";
     }
     return nullptr;
@@ -213,11 +243,13 @@ void releaseThresholdScratch(ThresholdScratch& scratch) {
     releaseBytes(scratch.bandCounts);
     releaseBytes(scratch.weightedCounts);
     releaseBytes(scratch.risks);
+    releaseBytes(scratch.changes);
     scratch = ThresholdScratch{};
 }
 
 ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int height, const BandGains& gains,
-                                int method, float percent, int shifts, const ThresholdScratch& scratch) {
+                                int method, float percent, int shifts, double outputStep,
+                                const ThresholdScratch& scratch) {
     ThresholdChoice choice{estimateNoise(plane, stride, width, height, gains, scratch.noise), 0};
     // NaN or infinity in the plane make no noise figure; nothing to choose from.
     if (!(choice.sigma > 0) || !std::isfinite(choice.sigma)) {
@@ -306,8 +338,11 @@ ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int h
             addBandJumpRisk(scratch.bandCounts, step, variance, weight, p, jumpWeight, scratch.risks);
         }
     });
-    addPlaneRisk(sums, step, method, p, scratch.risks);
+    addPlaneRisk(sums, step, method, p, scratch.risks, scratch.changes);
     const double* best = std::min_element(scratch.risks, scratch.risks + RISK_CANDIDATES);
+    if (!gainsBeyondDoubt(sums.total[1], *best, scratch.changes[best - scratch.risks], width, height, outputStep)) {
+        return choice;
+    }
     choice.threshold = static_cast<double>(best - scratch.risks + 1) * step;
     return choice;
 }

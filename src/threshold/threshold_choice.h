@@ -24,6 +24,7 @@ struct ThresholdScratch {
     double* bandCounts = nullptr;           // RISK_BINS
     double* weightedCounts = nullptr;       // 2 x RISK_BINS, every band's counts under two weights
     double* risks = nullptr;                // RISK_CANDIDATES
+    double* changes = nullptr;              // RISK_CANDIDATES, of each risk the part the noise does not scale
 };
 
 // For planes up to width x height samples.
@@ -39,8 +40,13 @@ struct ThresholdChoice {
 // plane: decomposed in place over gains.levels levels (the pyramid's layout,
 // low bands top left), width and height at least 2, its rows counted into
 // scratch.noise as it was loaded (noise_estimate.h). method 0 hard, 1 soft, else
-// garrote, at percent, for the average of shifts x shifts offsets.
+// garrote, at percent, for the average of shifts x shifts offsets; outputStep
+// what the output is rounded to in the plane's units, 0 for float samples.
+// threshold is 0 also when the least risk's gain on leaving the plane as it is
+// could be no gain: when it is less than that rounding costs, or vanishes with
+// the noise a little lower than estimated.
 ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int height, const BandGains& gains,
-                                int method, float percent, int shifts, const ThresholdScratch& scratch);
+                                int method, float percent, int shifts, double outputStep,
+                                const ThresholdScratch& scratch);
 
 }  // namespace hushlet

@@ -60,7 +60,7 @@ TEST(ThresholdNoiseEstimate, AShapeWithoutNoiseHasNoneAndGetsTheLeastThreshold) 
     const Plane plane = decomposed(makeNoisyScene(Scene::FLAT, 8, 64, 48, 0, 1), 3);
     startNoiseBlocks(plane.width, plane.height, s.scratch.noise);
     const ThresholdChoice choice =
-        chooseThreshold(plane.samples.data(), plane.width, plane.width, plane.height, gainsOf(3), 2, 85.0f, 1, s.scratch);
+        chooseThreshold(plane.samples.data(), plane.width, plane.width, plane.height, gainsOf(3), 2, 85.0f, 1, 1.0, s.scratch);
     EXPECT_LT(choice.sigma, 1e-6);
     EXPECT_LT(choice.threshold, 1e-5);
     EXPECT_EQ(automaticThreshold(choice.threshold, choice.sigma, 2, 85.0f, 2, 1.0f), MIN_AUTO_THRESHOLD);
@@ -95,6 +95,28 @@ double trueError(const std::vector<float>& clean, const Plane& noisy, int method
     return error;
 }
 
+// Without noise any change to integer samples only adds error; what texture and
+// edges lend the noise estimate promises less than rounding the change costs.
+TEST(ThresholdLeastRisk, LeavesANoiselessIntegerPlaneAsItIsForEveryRule) {
+    const Scratch s;
+    for (const Scene scene : {Scene::TEXTURED, Scene::DETAILED}) {
+        const Plane plane = decomposed(makeNoisyScene(scene, 8, WIDTH, HEIGHT, 0, 1), LEVELS);
+        startNoiseBlocks(WIDTH, HEIGHT, s.scratch.noise);
+        for (const int method : {0, 1, 2}) {
+            for (const float percent : {85.0f, 100.0f}) {
+                for (const int shifts : {1, 2}) {
+                    const ThresholdChoice choice = chooseThreshold(plane.samples.data(), WIDTH, WIDTH, HEIGHT,
+                                                                   gainsOf(LEVELS), method, percent, shifts, 1.0,
+                                                                   s.scratch);
+                    EXPECT_EQ(choice.threshold, 0.0) << "scene " << static_cast<int>(scene) << ", method " << method
+                                                     << ", percent " << percent << ", shifts " << shifts
+                                                     << ": noise " << choice.sigma;
+                }
+            }
+        }
+    }
+}
+
 // Within 5 percent of squared error, 0.2 dB: a rule's slope or jump left out of
 // the estimate costs 7 to 80 percent here.
 TEST(ThresholdLeastRisk, CostsLittleMoreThanTheBestThresholdForEveryRule) {
@@ -106,13 +128,44 @@ TEST(ThresholdLeastRisk, CostsLittleMoreThanTheBestThresholdForEveryRule) {
     for (const int method : {0, 1, 2}) {
         for (const float percent : {50.0f, 85.0f, 100.0f}) {
             const ThresholdChoice choice =
-                chooseThreshold(noisy.samples.data(), WIDTH, WIDTH, HEIGHT, gains, method, percent, 1, s.scratch);
+                chooseThreshold(noisy.samples.data(), WIDTH, WIDTH, HEIGHT, gains, method, percent, 1, 1.0, s.scratch);
             double best = std::numeric_limits<double>::infinity();
             for (int step = 1; step <= 24; ++step) {
                 best = std::min(best, trueError(clean, noisy, method, static_cast<float>(SIGMA * 0.25 * step), percent));
             }
             EXPECT_LE(trueError(clean, noisy, method, static_cast<float>(choice.threshold), percent), 1.05 * best)
                 << "method " << method << ", percent " << percent << ": threshold " << choice.threshold;
+        }
+    }
+}
+
+// Texture at the finest scales everywhere lends the noise estimate some of its
+// own (13 percent at sigma 2), and the hard rule's gain on leaving the plane
+// rests on the noise: counted in full, percent 100 left it 27 percent worse.
+TEST(ThresholdLeastRisk, NeverLeavesAFinelyTexturedPlaneWorseThanGivenForEveryRule) {
+    const Scratch s;
+    const BandGains gains = gainsOf(LEVELS);
+    const std::vector<float> clean = planeAsFloats(makeNoisyScene(Scene::FINE_TEXTURE, 8, WIDTH, HEIGHT, 0, 3), 0);
+    for (const double sigma : {2.0, 3.0, 5.0}) {
+        const Picture given = makeNoisyScene(Scene::FINE_TEXTURE, 8, WIDTH, HEIGHT, sigma, 3);
+        const std::vector<float> samples = planeAsFloats(given, 0);
+        double givenError = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double difference = static_cast<double>(samples[i]) - static_cast<double>(clean[i]);
+            givenError += difference * difference;
+        }
+        const Plane noisy = decomposed(given, LEVELS);
+        startNoiseBlocks(WIDTH, HEIGHT, s.scratch.noise);
+        for (const int method : {0, 1, 2}) {
+            for (const float percent : {85.0f, 100.0f}) {
+                const ThresholdChoice choice =
+                    chooseThreshold(noisy.samples.data(), WIDTH, WIDTH, HEIGHT, gains, method, percent, 1, 1.0, s.scratch);
+                const double error = choice.threshold > 0
+                                         ? trueError(clean, noisy, method, static_cast<float>(choice.threshold), percent)
+                                         : givenError;
+                EXPECT_LE(error, givenError) << "sigma " << sigma << ", method " << method << ", percent " << percent
+                                             << ": threshold " << choice.threshold << ", noise " << choice.sigma;
+            }
         }
     }
 }
