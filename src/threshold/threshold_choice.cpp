@@ -143,7 +143,9 @@ void addBandJumpRisk(const double* counts, double step, double variance, double 
     for (int c = 1; c <= RISK_CANDIDATES; ++c) {
         const double t = c * step;
         const double near = countUpTo(c + window) - countUpTo(c - window);
-        risks[c - 1] += weight * jumpWeight * 2 * variance * p * t * near / (2 * window * step);
+        // Magnitudes start at 0: a window that reaches below holds only its part above.
+        const double reach = window + std::min(window, static_cast<double>(c));
+        risks[c - 1] += weight * jumpWeight * 2 * variance * p * t * near / (reach * step);
     }
 }
 
