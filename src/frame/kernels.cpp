@@ -22,6 +22,8 @@ constexpr Kernels SSE2_KERNELS = {SimdLevel::Sse2, &SSE2_WAVELET_KERNELS, &SSE2_
                                   &SSE2_SAMPLE_KERNELS};
 constexpr Kernels AVX2_KERNELS = {SimdLevel::Avx2, &AVX2_WAVELET_KERNELS, &AVX2_SHRINK_KERNELS,
                                   &AVX2_SAMPLE_KERNELS};
+constexpr Kernels AVX512_KERNELS = {SimdLevel::Avx512, &AVX512_WAVELET_KERNELS, &AVX512_SHRINK_KERNELS,
+                                    &AVX512_SAMPLE_KERNELS};
 #endif
 #if defined(HUSHLET_ARM_KERNELS)
 constexpr Kernels NEON_KERNELS = {SimdLevel::Neon, &NEON_WAVELET_KERNELS, &NEON_SHRINK_KERNELS,
@@ -40,6 +42,8 @@ const Kernels& kernelsFor(SimdLevel level) {
             return SSE2_KERNELS;
         case SimdLevel::Avx2:
             return AVX2_KERNELS;
+        case SimdLevel::Avx512:
+            return AVX512_KERNELS;
 #endif
 #if defined(HUSHLET_ARM_KERNELS)
         case SimdLevel::Neon:

@@ -1,5 +1,5 @@
 // The integer load and store and the float clamp over SIMD lanes, a block of
-// BLOCK_SAMPLES samples at a time; the last few samples of a row go through zeroed
+// BLOCK_SAMPLES samples (or as many as a file's vector holds) at a time; the last few samples of a row go through zeroed
 // block buffers, so that every sample gets the same conversion and nothing past
 // the width is touched. And the last inverse level storing its rows as samples.
 //
@@ -22,19 +22,19 @@ namespace {
 
 constexpr int BLOCK_SAMPLES = 8;
 
-// convert(const Sample* in, float* out) converts one block.
-template <class Sample, class Convert>
+// convert(const Sample* in, float* out) converts one block of BLOCK samples.
+template <int BLOCK = BLOCK_SAMPLES, class Sample, class Convert>
 void loadBlocks(const Sample* source, int stride, int width, int height, float* block, const Convert& convert) {
     for (int y = 0; y < height; ++y) {
         const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * stride;
         int x = 0;
-        for (; x + BLOCK_SAMPLES <= width; x += BLOCK_SAMPLES) {
+        for (; x + BLOCK <= width; x += BLOCK) {
             convert(source + row + x, block + row + x);
         }
         if (x < width) {
             const auto count = static_cast<std::size_t>(width - x);
-            Sample in[BLOCK_SAMPLES] = {};
-            float out[BLOCK_SAMPLES];
+            Sample in[BLOCK] = {};
+            float out[BLOCK];
             std::memcpy(in, source + row + x, sizeof(Sample) * count);
             convert(in, out);
             std::memcpy(block + row + x, out, sizeof(float) * count);
@@ -42,19 +42,19 @@ void loadBlocks(const Sample* source, int stride, int width, int height, float* 
     }
 }
 
-// convert(const float* in, Sample* out) rounds, clamps and narrows one block.
-template <class Sample, class Convert>
+// convert(const float* in, Sample* out) rounds, clamps and narrows one block of BLOCK.
+template <int BLOCK = BLOCK_SAMPLES, class Sample, class Convert>
 void storeBlocks(const float* block, int stride, int width, int height, Sample* destination, const Convert& convert) {
     for (int y = 0; y < height; ++y) {
         const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * stride;
         int x = 0;
-        for (; x + BLOCK_SAMPLES <= width; x += BLOCK_SAMPLES) {
+        for (; x + BLOCK <= width; x += BLOCK) {
             convert(block + row + x, destination + row + x);
         }
         if (x < width) {
             const auto count = static_cast<std::size_t>(width - x);
-            float in[BLOCK_SAMPLES] = {};
-            Sample out[BLOCK_SAMPLES];
+            float in[BLOCK] = {};
+            Sample out[BLOCK];
             std::memcpy(in, block + row + x, sizeof(float) * count);
             convert(in, out);
             std::memcpy(destination + row + x, out, sizeof(Sample) * count);
@@ -81,18 +81,18 @@ struct ClampLanes {
     }
 };
 
-// convert(const float* in, float* out) clamps one block.
-template <class Convert>
+// convert(const float* in, float* out) clamps one block of BLOCK.
+template <int BLOCK = BLOCK_SAMPLES, class Convert>
 void clampBlocks(float* plane, int stride, int width, int height, const Convert& convert) {
     for (int y = 0; y < height; ++y) {
         float* row = plane + static_cast<std::ptrdiff_t>(y) * stride;
         int x = 0;
-        for (; x + BLOCK_SAMPLES <= width; x += BLOCK_SAMPLES) {
+        for (; x + BLOCK <= width; x += BLOCK) {
             convert(row + x, row + x);
         }
         if (x < width) {
             const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(width - x);
-            float lanes[BLOCK_SAMPLES] = {};
+            float lanes[BLOCK] = {};
             std::memcpy(lanes, row + x, bytes);
             convert(lanes, lanes);
             std::memcpy(row + x, lanes, bytes);
@@ -234,15 +234,19 @@ template <int SAMPLES, class Sample, class Store>
     std::memcpy(out, lanes, sizeof(Sample) * static_cast<std::size_t>(count));
 }
 
+// BLOCK_SAMPLES, or one vector where that is wider.
+template <class V>
+constexpr int quotientBlock = V::COUNT > BLOCK_SAMPLES ? V::COUNT : BLOCK_SAMPLES;
+
 // The shifted average's last step: the quotient (total + row) / count in V's
-// lanes, stored a block of BLOCK_SAMPLES at a time by storeBlock(to, registers),
-// which stores BLOCK_SAMPLES samples from BLOCK_SAMPLES / V::COUNT registers.
+// lanes, stored a block of quotientBlock<V> samples at a time by storeBlock(to,
+// registers), which stores them from quotientBlock<V> / V::COUNT registers.
 template <class V, class Sample, class StoreBlock>
 void addRowDivideAndStoreWith(const float* total, const float* row, int width, int count, Sample* out,
                               const StoreBlock& storeBlock) {
-    addRowAndDivideWith<V, BLOCK_SAMPLES>(
+    addRowAndDivideWith<V, quotientBlock<V>>(
         total, row, width, count, [&](int x, const typename V::Reg* q, int n) __attribute__((always_inline)) {
-            storeFirstSamples<BLOCK_SAMPLES>(out + x, n, [&](Sample* to) { storeBlock(to, q); });
+            storeFirstSamples<quotientBlock<V>>(out + x, n, [&](Sample* to) { storeBlock(to, q); });
         });
 }
 
@@ -253,7 +257,7 @@ void addRowDivideAndClampWith(const float* total, const float* row, int width, i
     const ClampLanes::Rule<V> rule = ClampLanes{low, high}.forLanes<V>();
     addRowDivideAndStoreWith<V>(total, row, width, count, out,
                                 [&](float* to, const typename V::Reg* q) __attribute__((always_inline)) {
-                                    for (int k = 0; k < BLOCK_SAMPLES / V::COUNT; ++k) {
+                                    for (int k = 0; k < quotientBlock<V> / V::COUNT; ++k) {
                                         V::store(to + k * V::COUNT, rule(q[k]));
                                     }
                                 });

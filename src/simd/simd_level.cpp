@@ -26,6 +26,16 @@ bool cpuOffersAvx2() {
 #endif
 }
 
+bool cpuOffersAvx512() {
+#if defined(HUSHLET_X86_KERNELS)
+    // Every subset the kernels are compiled with; each check also needs the
+    // operating system to save the mask and 512-bit registers.
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 const char* simdLevelName(SimdLevel level) {
@@ -36,6 +46,8 @@ const char* simdLevelName(SimdLevel level) {
             return "sse2";
         case SimdLevel::Avx2:
             return "avx2";
+        case SimdLevel::Avx512:
+            return "avx512";
         case SimdLevel::Neon:
             return "neon";
     }
@@ -50,6 +62,8 @@ bool simdLevelAvailable(SimdLevel level) {
             return X86_KERNELS_BUILT;
         case SimdLevel::Avx2:
             return X86_KERNELS_BUILT && cpuOffersAvx2();
+        case SimdLevel::Avx512:
+            return X86_KERNELS_BUILT && cpuOffersAvx512();
         case SimdLevel::Neon:
             return ARM_KERNELS_BUILT;
     }

@@ -8,10 +8,12 @@ enum class SimdLevel {
     Portable,  // the literal algorithm, one line at a time; always built, the reference
     Sse2,      // the x86-64 baseline
     Avx2,
+    Avx512,  // F and BW
     Neon,  // the AArch64 baseline
 };
 
-inline constexpr SimdLevel SIMD_LEVELS[] = {SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Neon};
+inline constexpr SimdLevel SIMD_LEVELS[] = {SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512,
+                                            SimdLevel::Neon};
 
 const char* simdLevelName(SimdLevel level);
 

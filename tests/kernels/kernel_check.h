@@ -25,7 +25,8 @@ inline constexpr std::uint32_t KERNEL_CHECK_SEED = 0x5EED6;
 
 // The levels checked against the portable kernels; each one that the machine
 // lacks is skipped, not passed.
-inline constexpr SimdLevel CHECKED_LEVELS[] = {SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Neon};
+inline constexpr SimdLevel CHECKED_LEVELS[] = {SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512,
+                                                 SimdLevel::Neon};
 
 class KernelCheck : public testing::TestWithParam<SimdLevel> {
 protected:

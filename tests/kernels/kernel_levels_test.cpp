@@ -26,6 +26,7 @@ TEST(KernelLevels, EachBuildHasItsArchitecturesBaseline) {
     EXPECT_TRUE(simdLevelAvailable(SimdLevel::Neon));
     EXPECT_FALSE(simdLevelAvailable(SimdLevel::Sse2));
     EXPECT_FALSE(simdLevelAvailable(SimdLevel::Avx2));
+    EXPECT_FALSE(simdLevelAvailable(SimdLevel::Avx512));
     EXPECT_EQ(bestSimdLevel(), SimdLevel::Neon);
 #else
     for (const SimdLevel level : SIMD_LEVELS) {

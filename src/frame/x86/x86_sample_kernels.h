@@ -7,5 +7,6 @@ namespace hushlet {
 
 extern const SampleKernels SSE2_SAMPLE_KERNELS;
 extern const SampleKernels AVX2_SAMPLE_KERNELS;
+extern const SampleKernels AVX512_SAMPLE_KERNELS;
 
 }  // namespace hushlet

@@ -7,5 +7,6 @@ namespace hushlet {
 
 extern const ShrinkKernels SSE2_SHRINK_KERNELS;
 extern const ShrinkKernels AVX2_SHRINK_KERNELS;
+extern const ShrinkKernels AVX512_SHRINK_KERNELS;
 
 }  // namespace hushlet

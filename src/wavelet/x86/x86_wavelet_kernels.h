@@ -7,5 +7,6 @@ namespace hushlet {
 
 extern const WaveletKernels SSE2_WAVELET_KERNELS;
 extern const WaveletKernels AVX2_WAVELET_KERNELS;
+extern const WaveletKernels AVX512_WAVELET_KERNELS;
 
 }  // namespace hushlet
