@@ -16,7 +16,7 @@
 namespace hushlet {
 namespace {
 
-const std::vector<int> WIDTHS = {5, 7, 8, 9, 15, 16, 17, 24, 33};
+const std::vector<int> WIDTHS = {5, 7, 8, 9, 15, 16, 17, 24, 32, 33, 48, 65};
 
 template <class Sample>
 void checkLoad(const Kernels& portable, const Kernels& checked, std::mt19937& random, int maximum) {
@@ -111,7 +111,7 @@ void checkRowAnalysis(const Kernels& portable, const Kernels& checked, std::mt19
 // falls back to float rows, coefficients that take samples past both clamps.
 template <class Sample>
 void checkLevelStoring(const Kernels& portable, const Kernels& checked, std::mt19937& random, int peak) {
-    for (const int width : {5, 7, 8, 15, 16, 17, 24, 31, 33, 40, 67}) {
+    for (const int width : {5, 7, 8, 15, 16, 17, 24, 31, 32, 33, 40, 64, 65, 67}) {
         for (const int height : {5, 8, 9}) {
             const int stride = width + 3;
             GuardedPlane<float> expectedPlane(width, height, stride);

@@ -51,9 +51,10 @@ testing::AssertionResult runBoth(const Pass& pass, const Kernels& portable, cons
     return sameBits(expected, actual);
 }
 
-// Lengths around the vector widths (4, 8) and twice them, the row kernels'
+// Lengths around the vector widths (4, 8, 16) and twice them, the row kernels'
 // deinterleaving step, and the strips' interior of rows 4 .. n - 5.
-const std::vector<int> LENGTHS = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 23, 24, 31, 33, 40, 67};
+const std::vector<int> LENGTHS = {5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
+                                  18, 19, 20, 23, 24, 31, 32, 33, 40, 47, 48, 49, 64, 65, 67};
 
 // Zeros of both signs only: every sum is then a sum of zeros, whose sign shows
 // where it starts from.
