@@ -8,8 +8,8 @@ enum class SimdLevel {
     Portable,  // the literal algorithm, one line at a time; always built, the reference
     Sse2,      // the x86-64 baseline
     Avx2,
-    Avx512,  // F and BW
-    Neon,  // the AArch64 baseline
+    Avx512,    // its F and BW subsets
+    Neon,      // the AArch64 baseline
 };
 
 inline constexpr SimdLevel SIMD_LEVELS[] = {SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512,
