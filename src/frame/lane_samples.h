@@ -216,7 +216,7 @@ void synthesizeLevelStoringWith(const SampleKernels& own, float* plane, int stri
                                Sample* row = destination + static_cast<std::ptrdiff_t>(y) * destinationStride;
                                synthesizeSplitBandsEmitting<V, false>(
                                    width, bands, taps,
-                                   [&](int x, typename V::Reg even, typename V::Reg odd)
+                                   [row, width, storePairs](int x, typename V::Reg even, typename V::Reg odd)
                                        __attribute__((always_inline)) { storePairs(row + x, even, odd, width - x); });
                            });
 }

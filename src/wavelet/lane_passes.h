@@ -342,7 +342,9 @@ void splitBands(const float* row, int n, const SplitRow& split) {
 // odd. The last pair may hold one sample past n, from mirrored coefficients, and
 // overlap the one before; only the first n - x of a pair are to be kept.
 template <class V, bool FROM_ZERO = true, class Emit>
-void synthesizeSplitBandsEmitting(int n, const SplitRow& split, const SynthesisTaps<V>& taps, const Emit& emit) {
+void synthesizeSplitBandsEmitting(int n, const SplitRow& split, const SynthesisTaps<V>& taps, const Emit& given) {
+    // A copy of its own, which byte stores cannot alias, so that its fields stay in registers.
+    const Emit emit = given;
     const int lowSize = (n + 1) >> 1;
     const float* a = split.first;
     const float* d = split.second;
@@ -355,6 +357,7 @@ void synthesizeSplitBandsEmitting(int n, const SplitRow& split, const SynthesisT
                 return (k & 1) != 0 ? V::load(d + m[j] + ((k - 1) >> 1)) : V::load(a + m[j] + (k >> 1));
             },
             even, odd);
+#pragma GCC unroll 8
         for (int j = 0; j < N; ++j) {
             emit(2 * m[j], even[j], odd[j]);
         }

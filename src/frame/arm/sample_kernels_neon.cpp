@@ -104,7 +104,7 @@ void synthesizeLevelInto(float* plane, int stride, int width, int height, const 
     const float32x4_t top = vdupq_n_f32(static_cast<float>(peak));
     synthesizeLevelStoringWith<NeonLanes, ScalarLanes>(
         NEON_SAMPLE_KERNELS, plane, stride, width, height, buffers, bank, peak, destination, destinationStride,
-        [&](Sample* out, float32x4_t even, float32x4_t odd, int count) __attribute__((always_inline)) {
+        [top](Sample* out, float32x4_t even, float32x4_t odd, int count) __attribute__((always_inline)) {
             const uint16x8_t words = roundClampAndInterleave(even, odd, top);
             storeFirstSamples<8>(out, count, [&](Sample* to) { storeWords(to, words); });
         });

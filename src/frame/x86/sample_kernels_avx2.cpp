@@ -116,7 +116,7 @@ void synthesizeLevelInto(float* plane, int stride, int width, int height, const 
     const __m256 top = _mm256_set1_ps(static_cast<float>(peak));
     synthesizeLevelStoringWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>(
         AVX2_SAMPLE_KERNELS, plane, stride, width, height, buffers, bank, peak, destination, destinationStride,
-        [&](Sample* out, __m256 even, __m256 odd, int count) __attribute__((always_inline)) {
+        [top](Sample* out, __m256 even, __m256 odd, int count) __attribute__((always_inline)) {
             const __m256i words = roundClampAndInterleave(even, odd, top);
             storeFirstSamples<16>(out, count, [&](Sample* to) { storeWords(to, words); });
         });

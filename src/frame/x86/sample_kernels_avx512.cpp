@@ -112,7 +112,7 @@ void synthesizeLevelInto(float* plane, int stride, int width, int height, const 
     const __m512 top = _mm512_set1_ps(static_cast<float>(peak));
     synthesizeLevelStoringWith<Avx512Lanes, Avx2Lanes, Sse2Lanes, ScalarLanes>(
         AVX512_SAMPLE_KERNELS, plane, stride, width, height, buffers, bank, peak, destination, destinationStride,
-        [&](Sample* out, __m512 even, __m512 odd, int count) __attribute__((always_inline)) {
+        [top](Sample* out, __m512 even, __m512 odd, int count) __attribute__((always_inline)) {
             const __m512i words = roundClampAndInterleave(even, odd, top);
             storeFirstSamples<2 * LANES>(out, count, [&](Sample* to) { storeWords(to, words); });
         });

@@ -121,7 +121,7 @@ void synthesizeLevelInto(float* plane, int stride, int width, int height, const 
     const __m128 top = _mm_set1_ps(static_cast<float>(peak));
     synthesizeLevelStoringWith<Sse2Lanes, ScalarLanes>(
         SSE2_SAMPLE_KERNELS, plane, stride, width, height, buffers, bank, peak, destination, destinationStride,
-        [&](Sample* out, __m128 even, __m128 odd, int count) __attribute__((always_inline)) {
+        [top](Sample* out, __m128 even, __m128 odd, int count) __attribute__((always_inline)) {
             const __m128i e = roundAndClamp(even, top);
             const __m128i o = roundAndClamp(odd, top);
             storeFirstSamples<8>(out, count, [&](Sample* to) {
