@@ -1,7 +1,6 @@
-// The shifted average's running sum, a row at a time: the plain loop of its row
-// step, which each instruction-set file compiles into its own lanes, and its last
-// step's quotient in a given type of lanes. Sums and quotients of single floats
-// are correctly rounded however many lanes compute them, so every level gives the
+// The shifted average's last step, a row at a time: the quotient of the running
+// sum in a given type of lanes. Sums and quotients of single floats are
+// correctly rounded however many lanes compute them, so every level gives the
 // same bits.
 //
 // Internal linkage, as in lane_samples.h: no copy compiled for one instruction
@@ -14,13 +13,6 @@
 
 namespace hushlet {
 namespace {
-
-// total += row
-void addRowTo(float* __restrict total, const float* __restrict row, int width) {
-    for (int x = 0; x < width; ++x) {
-        total[x] += row[x];
-    }
-}
 
 // quotient(sum) divides one register of sums; see addRowAndDivideWith.
 template <class V, int BLOCK, class Quotient, class Finish>

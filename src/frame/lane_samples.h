@@ -193,8 +193,8 @@ struct RowsStoredBy {
     }
 };
 
-// The integer pipelines' last inverse level: as synthesizeLevelGivingRowsWith,
-// each row then rounded, clamped and stored into row y of destination (rows
+// The integer pipelines' last inverse level: as synthesizeLevelGivingRowsWith
+// into tempIn, each row then rounded, clamped and stored into row y of destination (rows
 // destinationStride apart) a vector pair at a time, by storePairs(out, even, odd, count),
 // which stores the first count samples of even[0], odd[0], even[1], ... The row
 // sums need not start from zero (startSum): rounding cannot see a zero's sign.
@@ -206,8 +206,9 @@ void synthesizeLevelStoringWith(const SampleKernels& own, float* plane, int stri
                                 int destinationStride, const StorePairs& storePairs) {
     if (width < 2 * V::COUNT) {
         RowsStoredBy<Sample> to{own, destination, destinationStride, width, peak};
+        const RowTarget target{buffers.tempIn, 0, 0, nullptr, 0, 0, 0, RowsStoredBy<Sample>::store, &to};
         synthesizeLevelGivingRowsWith<V, Narrower...>(plane, stride, width, height, 0, (height + 1) >> 1, buffers,
-                                                      bank, RowsStoredBy<Sample>::store, &to);
+                                                      bank, target);
         return;
     }
     const SynthesisTaps<V> taps(bank);

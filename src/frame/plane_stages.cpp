@@ -75,16 +75,9 @@ void reconstructCoarserLevels(float* plane, int stride, int width, int height, c
 }
 
 void synthesizeLastLevelSteps(float* plane, int stride, int width, int height, int firstStep, int endStep,
-                              const DenoiseParameters& parameters, const WorkingSet& set, RowSink sink,
-                              void* context) {
+                              const DenoiseParameters& parameters, const WorkingSet& set, const RowTarget& target) {
     parameters.kernels->wavelet->synthesizeLevelGivingRows(plane, stride, width, height, firstStep, endStep,
-                                                           transformBuffers(set), parameters.bank, sink, context);
-}
-
-void reconstructGivingRows(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
-                           const WorkingSet& set, RowSink sink, void* context) {
-    reconstructCoarserLevels(plane, stride, width, height, parameters, set);
-    synthesizeLastLevelSteps(plane, stride, width, height, 0, lowBandLength(height), parameters, set, sink, context);
+                                                           transformBuffers(set), parameters.bank, target);
 }
 
 }  // namespace hushlet

@@ -67,17 +67,13 @@ void analyzeFirstLevelSteps(RowSource source, void* context, float* plane, int s
 void decomposeCoarserLevels(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
                             const WorkingSet& set, bool shrinking);
 
-// The inverse transform with its last level giving each finished row to sink
-// instead of writing it back into the plane.
-void reconstructGivingRows(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
-                           const WorkingSet& set, RowSink sink, void* context);
-// The same in parts: the levels before the last, then the last level's steps
-// firstStep .. endStep - 1 (in order, as the wavelet table's
-// synthesizeLevelGivingRows runs them).
+// The inverse transform with its last level giving each finished row to a
+// target instead of writing it back into the plane, in parts: the levels before
+// the last, then the last level's steps firstStep .. endStep - 1 (in order, as
+// the wavelet table's synthesizeLevelGivingRows runs them).
 void reconstructCoarserLevels(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
                               const WorkingSet& set);
 void synthesizeLastLevelSteps(float* plane, int stride, int width, int height, int firstStep, int endStep,
-                              const DenoiseParameters& parameters, const WorkingSet& set, RowSink sink,
-                              void* context);
+                              const DenoiseParameters& parameters, const WorkingSet& set, const RowTarget& target);
 
 }  // namespace hushlet

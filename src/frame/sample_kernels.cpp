@@ -6,7 +6,6 @@
 
 #include "float_clamp.h"
 #include "integer_load_store.h"
-#include "lane_row_sums.h"
 #include "level_sizes.h"
 #include "mirrored_columns.h"
 
@@ -52,8 +51,9 @@ template <class Sample>
 void synthesizeLevelStoringByLine(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
                                   const FilterBank& bank, int peak, Sample* destination, int destinationStride) {
     RowsStored<Sample> to{destination, destinationStride, width, peak};
+    const RowTarget target{buffers.tempIn, 0, 0, nullptr, 0, 0, 0, RowsStored<Sample>::store, &to};
     PORTABLE_WAVELET_KERNELS.synthesizeLevelGivingRows(plane, stride, width, height, 0, lowBandLength(height),
-                                                       buffers, bank, RowsStored<Sample>::store, &to);
+                                                       buffers, bank, target);
 }
 
 // quotient = (total + row) / count. Dividing by a power of two is multiplying by
@@ -117,7 +117,6 @@ const SampleKernels PORTABLE_SAMPLE_KERNELS = {static_cast<Load8>(loadPlane), st
                                                synthesizeLevelStoringByLine<std::uint16_t>,
                                                clampPlane,
                                                synthesizeRowsClampingByLine,
-                                               addRowTo,
                                                addRowDivideAndStoreByParts<std::uint8_t>,
                                                addRowDivideAndStoreByParts<std::uint16_t>,
                                                addRowDivideAndClampByParts};

@@ -1,6 +1,6 @@
 // The pipelines' sample edges as a table that each instruction set fills: the
 // integer load and store and the float clamp, alone or with the first or last row
-// pass, and the shifted average's running sum with its last step. Every table
+// pass, and the shifted average's last step. Every table
 // gives the same results bit for bit.
 #pragma once
 
@@ -42,10 +42,10 @@ struct SampleKernels {
     // of the same level's wavelet table, each sample then clamped as by clamp.
     void (*synthesizeRowsClamping)(float* plane, int stride, int width, int height, float low, float high,
                                    const TransformBuffers& buffers, const FilterBank& bank);
-    // The shifted average's running sum: total += row; and for its last offset
-    // the quotient (total + row) / count (of offsets, at least 1), stored into
-    // out as store8 (store16) stores a row, or clamped into out as by clamp.
-    void (*addRow)(float* total, const float* row, int width);
+    // The shifted average's last step (the last inverse level's targets take
+    // up the others): the quotient (total + row) / count (of offsets, at least
+    // 1), stored into out as store8 (store16) stores a row, or clamped into out
+    // as by clamp.
     void (*addRowDivideAndStore8)(const float* total, const float* row, int width, int count, int peak,
                                   std::uint8_t* out);
     void (*addRowDivideAndStore16)(const float* total, const float* row, int width, int count, int peak,

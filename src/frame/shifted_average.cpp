@@ -31,6 +31,11 @@ std::size_t floatsOf(int rows, int stride) { return static_cast<std::size_t>(row
 // where four planes and a ring of the sum did not.
 constexpr int PLANES_IN_TURN = 2;
 
+// Rows of the running sum that the last turn's first plane hands to the second
+// (ShiftTarget): a row is taken up at most a step, two rows, after it is given,
+// and its place is given again two steps later.
+constexpr int SUM_RING_ROWS = 4;
+
 int offsetCount(const FilterSettings& settings) { return settings.shifts * settings.shifts; }
 
 struct ShiftedWorkingSet {
@@ -39,6 +44,7 @@ struct ShiftedWorkingSet {
     float* shifted = nullptr;       // the shifted planes of a turn, planeFloats apart
     std::size_t planeFloats = 0;
     float* sum = nullptr;           // the running sum; with more than one shift
+    float* sumRing = nullptr;       // SUM_RING_ROWS rows of it; the same
     ThresholdScratch threshold;     // with the automatic threshold
 };
 
@@ -47,6 +53,7 @@ void releaseShiftedWorkingSet(ShiftedWorkingSet& set) {
     releaseFloats(set.secondRing);
     releaseFloats(set.shifted);
     releaseFloats(set.sum);
+    releaseFloats(set.sumRing);
     releaseThresholdScratch(set.threshold);
 }
 
@@ -75,7 +82,8 @@ const char* allocateShiftedWorkingSet(const FilterSettings& settings, const Fram
     if (settings.shifts > 1) {
         set.secondRing = allocateFloats(floatsOf(ROW_RING_ROWS, sizes.ringStride));
         set.sum = allocateFloats(floatsOf(height, alignedStride(width)));
-        if (!set.secondRing || !set.sum) {
+        set.sumRing = allocateFloats(floatsOf(SUM_RING_ROWS, alignedStride(width)));
+        if (!set.secondRing || !set.sum || !set.sumRing) {
             return "malloc failure (shifted rows/sum)";
         }
     }
@@ -118,40 +126,48 @@ struct PlaneDestination {
     }
 };
 
-// Receives the rows of one shifted plane's last inverse level and keeps the
-// plane's own rows in the running sum.
+// Where the rows of one shifted plane's last inverse level go: the first
+// offset's are written into the running sum and the middle ones' added to it,
+// by the level itself (RowTarget); the last offset's, and an only one's, come
+// through tempIn to be stored. In the last turn the total of its first plane
+// is needed only by the second, a row or two later: it goes into a ring of the
+// sum's rows instead, which stays in cache, and the sum is only read.
 template <class Sample>
-struct ShiftSink {
+struct ShiftTarget {
     const PlaneDestination<Sample>* to;
     float* sum;
     int sumStride;
-    int dx;
-    int dy;
-    bool first;
-    bool last;
-    int count;  // of offsets
+    float* ring;  // SUM_RING_ROWS rows, sumStride apart
+    int count;    // of offsets
+    const float* totals = nullptr;  // of the last offset
+    int totalMask = 0;
 
-    static void takeRow(void* context, int y, const float* row) {
-        const auto& sink = *static_cast<const ShiftSink*>(context);
-        if (y < sink.dy) {
-            return;
+    static void storeRow(void* context, int r, const float* row) {
+        static_cast<const ShiftTarget*>(context)->to->storeRow(r, row);
+    }
+    // The total is not needed again, so it is not written back.
+    static void storeQuotientRow(void* context, int r, const float* row) {
+        const auto& self = *static_cast<const ShiftTarget*>(context);
+        const float* total = self.totals + static_cast<std::ptrdiff_t>(r & self.totalMask) * self.sumStride;
+        self.to->storeQuotientRow(r, total, row, self.count);
+    }
+
+    // With handing on, the last two offsets' total goes through the ring.
+    RowTarget forOffset(int offset, int dx, int dy, bool handingOn, float* tempIn) {
+        const int ringMask = SUM_RING_ROWS - 1;
+        if (offset == count - 1) {
+            if (offset == 0) {
+                return {tempIn, 0, 0, nullptr, 0, dy, dx, storeRow, this};
+            }
+            totals = handingOn ? ring : sum;
+            totalMask = handingOn ? ringMask : -1;
+            return {tempIn, 0, 0, nullptr, 0, dy, dx, storeQuotientRow, this};
         }
-        const int r = y - sink.dy;
-        const int width = sink.to->width;
-        const float* own = row + sink.dx;
-        if (sink.first && sink.last) {
-            sink.to->storeRow(r, own);
-            return;
+        const float* addends = offset == 0 ? nullptr : sum;
+        if (handingOn && offset == count - 2) {
+            return {ring, sumStride, ringMask, addends, sumStride, dy, dx, nullptr, nullptr};
         }
-        float* total = sink.sum + static_cast<std::ptrdiff_t>(r) * sink.sumStride;
-        if (sink.first) {
-            std::copy_n(own, width, total);
-        } else if (sink.last) {
-            // The total is not needed again, so it is not written back.
-            sink.to->storeQuotientRow(r, total, own, sink.count);
-        } else {
-            sink.to->samples->addRow(total, own, width);
-        }
+        return {sum, sumStride, -1, addends, sumStride, dy, dx, nullptr, nullptr};
     }
 };
 
@@ -339,14 +355,19 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
                 return;
             }
         }
-        ShiftSink<Sample> sinks[PLANES_IN_TURN];
+        // The last turn's first plane hands its total on through the ring when
+        // the second takes each row at most a step later: the same column
+        // offset, the next row offset and no delay (see takeTurns).
+        const bool handingOn = planes == 2 && first + 2 == offsets && turn[1].dx == turn[0].dx &&
+                               turn[1].dy == turn[0].dy + 1 && turn[1].delay == 0;
+        ShiftTarget<Sample> sums{&to, set.sum, alignedStride(width), set.sumRing, offsets};
+        RowTarget targets[PLANES_IN_TURN];
         for (int j = 0; j < planes; ++j) {
-            sinks[j] = {&to,        set.sum,        alignedStride(width),        turn[j].dx,
-                        turn[j].dy, first + j == 0, first + j == offsets - 1, offsets};
+            targets[j] = sums.forOffset(first + j, turn[j].dx, turn[j].dy, handingOn, buffers.tempIn);
         }
         takeTurns(turn, 0, planes, [&](int j, int s) {
             synthesizeLastLevelSteps(turn[j].plane, stride, width + turn[j].dx, turn[j].height, s, s + 1, parameters,
-                                     set.lines, ShiftSink<Sample>::takeRow, &sinks[j]);
+                                     set.lines, targets[j]);
         });
     }
 }

@@ -31,9 +31,9 @@ struct ScalarLanes {
         even = p[0];
         odd = p[1];
     }
-    static void interleave(Reg even, Reg odd, float* p) {
-        p[0] = even;
-        p[1] = odd;
+    static void zip(Reg even, Reg odd, Reg& first, Reg& second) {
+        first = even;
+        second = odd;
     }
 };
 

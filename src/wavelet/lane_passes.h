@@ -50,12 +50,17 @@ int mirrorPosition(int p, int m, bool leftHalf, bool rightHalf) {
 // Stores the first count (at least 1) of even[0], odd[0], even[1], odd[1], ...
 template <class V>
 void storeFirstInterleaved(float* p, typename V::Reg even, typename V::Reg odd, int count) {
+    typename V::Reg first;
+    typename V::Reg second;
+    V::zip(even, odd, first, second);
     if (count >= 2 * V::COUNT) {
-        V::interleave(even, odd, p);
+        V::store(p, first);
+        V::store(p + V::COUNT, second);
         return;
     }
     float lanes[2 * V::COUNT];
-    V::interleave(even, odd, lanes);
+    V::store(lanes, first);
+    V::store(lanes + V::COUNT, second);
     std::memcpy(p, lanes, sizeof(float) * static_cast<std::size_t>(count));
 }
 
@@ -652,6 +657,13 @@ struct TileSynthesis {
 
 };
 
+// Steps ahead that the last level fetches the rows it reads (synthesizeLevelRows),
+// a cache line at a time, and samples ahead that it fetches its target's
+// (RowSamplesInto).
+constexpr int ROW_PREFETCH_STEPS = 2;
+constexpr int CACHE_LINE_FLOATS = 16;
+constexpr int TARGET_PREFETCH_FLOATS = 256;
+
 // The last inverse level of a plane whose rows then leave it: the column
 // synthesis computes each pair of natural rows across the whole width straight
 // into the two bands of a split row in tempOut and temp2, and emitRow(y, bands)
@@ -669,12 +681,26 @@ void synthesizeLevelRows(float* plane, int stride, int width, int height, int fi
     const int lowWidth = (width + 1) >> 1;
     const SplitRow evenRow(buffers.tempOut, width);
     const SplitRow oddRow(buffers.temp2, width);
-    // Columns first .. first + count - 1 into band from its start.
+    const int lowSize = (height + 1) >> 1;
+    // Columns first .. first + count - 1 into band from its start; the two rows
+    // that step m + ROW_PREFETCH_STEPS reads first are fetched along, since the
+    // plane's rows come from memory and, with several planes taking turns, are
+    // not foreseen.
     const auto columns = [&](int m, int first, int count, float* evenBand, float* oddBand) {
+        const int ahead = m + 2 + ROW_PREFETCH_STEPS;
+        const bool fetching = ahead < highSize;
+        const float* lowAhead = plane + static_cast<std::ptrdiff_t>(fetching ? ahead : 0) * stride;
+        const float* highAhead = plane + static_cast<std::ptrdiff_t>(fetching ? lowSize + ahead : 0) * stride;
         forEachVectorGroup<V, SYNTHESIS_GROUP>(count, [&]<int N>(const int (&x)[N]) __attribute__((always_inline)) {
             int offsets[N];
             for (int j = 0; j < N; ++j) {
                 offsets[j] = first + x[j];
+            }
+            if (fetching) {
+                for (int k = 0; k < N * V::COUNT; k += CACHE_LINE_FLOATS) {
+                    __builtin_prefetch(lowAhead + offsets[0] + k);
+                    __builtin_prefetch(highAhead + offsets[0] + k);
+                }
             }
             typename V::Reg even[N];
             typename V::Reg odd[N];
@@ -698,23 +724,84 @@ void synthesizeLevelRows(float* plane, int stride, int width, int height, int fi
     }
 }
 
-// The same, each row synthesised into tempIn and given to sink.
+// Samples of a row of n, a vector pair at a time as synthesizeSplitBandsEmitting
+// gives them, from sample first on into out (sample x at out[x - first]), as
+// they are or, ADDING, added to addends (the same places; they may be out's).
+// Each pair but the last starts at a multiple of 2 * COUNT; the last may reach
+// past n, or start before and overlap the one before, whose samples it leaves,
+// so that none is added twice. The samples to add or write this far on are
+// fetched along: the running sum's rows come from memory.
+template <class V, bool ADDING>
+struct RowSamplesInto {
+    float* out;
+    const float* addends;
+    int first;
+    int n;
+
+    [[gnu::always_inline]] void operator()(int x, typename V::Reg even, typename V::Reg odd) const {
+        constexpr int PAIR = 2 * V::COUNT;
+        typename V::Reg low;
+        typename V::Reg high;
+        V::zip(even, odd, low, high);
+        if (x >= first && x % PAIR == 0 && x + PAIR <= n) {
+            float* to = out + (x - first);
+            if constexpr (ADDING) {
+                const float* from = addends + (x - first);
+                __builtin_prefetch(from + TARGET_PREFETCH_FLOATS);
+                low = V::add(V::load(from), low);
+                high = V::add(V::load(from + V::COUNT), high);
+            } else {
+                __builtin_prefetch(to + TARGET_PREFETCH_FLOATS, 1);
+            }
+            V::store(to, low);
+            V::store(to + V::COUNT, high);
+            return;
+        }
+        float lanes[PAIR];
+        V::store(lanes, low);
+        V::store(lanes + V::COUNT, high);
+        const int unseen = (x + PAIR - 1) / PAIR * PAIR;
+        const int end = x + PAIR < n ? x + PAIR : n;
+        for (int i = unseen > first ? unseen : first; i < end; ++i) {
+            out[i - first] = ADDING ? addends[i - first] + lanes[i - x] : lanes[i - x];
+        }
+    }
+};
+
+// The same, each row synthesised into its target.
 template <class V, class... Narrower>
 void synthesizeLevelGivingRowsWith(float* plane, int stride, int width, int height, int firstStep, int endStep,
-                                   const TransformBuffers& buffers, const FilterBank& bank, RowSink sink,
-                                   void* context) {
+                                   const TransformBuffers& buffers, const FilterBank& bank, const RowTarget& target) {
     if constexpr (sizeof...(Narrower) > 0) {
         if (width < 2 * V::COUNT) {
             synthesizeLevelGivingRowsWith<Narrower...>(plane, stride, width, height, firstStep, endStep, buffers,
-                                                       bank, sink, context);
+                                                       bank, target);
             return;
         }
     }
     const SynthesisTaps<V> taps(bank);
     synthesizeLevelRows<V>(plane, stride, width, height, firstStep, endStep, buffers, taps,
                            [&](int y, const SplitRow& bands) {
-                               synthesizeSplitBands<V>(buffers.tempIn, width, bands, taps);
-                               sink(context, y, buffers.tempIn);
+                               const int r = y - target.firstRow;
+                               if (r < 0) {
+                                   return;
+                               }
+                               float* out = target.rows + (r & target.rowMask) * target.stride;
+                               const float* addends =
+                                   target.addends ? target.addends + r * target.addendStride : nullptr;
+                               const auto into = [&]<bool ADDING>() __attribute__((always_inline)) {
+                                   synthesizeSplitBandsEmitting<V>(
+                                       width, bands, taps,
+                                       RowSamplesInto<V, ADDING>{out, addends, target.firstColumn, width});
+                               };
+                               if (addends) {
+                                   into.template operator()<true>();
+                               } else {
+                                   into.template operator()<false>();
+                               }
+                               if (target.sink) {
+                                   target.sink(target.context, r, out);
+                               }
                            });
 }
 

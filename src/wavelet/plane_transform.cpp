@@ -1,5 +1,6 @@
 #include "plane_transform.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -89,17 +90,26 @@ void synthesizeRowByLine(const float* in, float* out, int n, const TransformBuff
 }
 
 // The column pass over the whole plane with the first step, then each step's
-// rows in place.
+// rows in place, and from there into the target.
 void synthesizeLevelGivingRowsByLine(float* plane, int stride, int width, int height, int firstStep, int endStep,
-                                     const TransformBuffers& buffers, const FilterBank& bank, RowSink sink,
-                                     void* context) {
+                                     const TransformBuffers& buffers, const FilterBank& bank,
+                                     const RowTarget& target) {
     if (firstStep == 0 && endStep > 0) {
         synthesizeColumnsByLine(plane, stride, width, height, buffers, bank);
     }
-    for (int y = 2 * firstStep; y < 2 * endStep && y < height; ++y) {
+    for (int y = std::max(2 * firstStep, target.firstRow); y < 2 * endStep && y < height; ++y) {
         float* row = rowAt(plane, stride, y);
         synthesizeRowByLine(row, row, width, buffers, bank);
-        sink(context, y, row);
+        const int r = y - target.firstRow;
+        float* out = target.rows + (r & target.rowMask) * target.stride;
+        const float* addends = target.addends ? target.addends + r * target.addendStride : nullptr;
+        for (int x = target.firstColumn; x < width; ++x) {
+            const int i = x - target.firstColumn;
+            out[i] = addends ? addends[i] + row[x] : row[x];
+        }
+        if (target.sink) {
+            target.sink(target.context, r, out);
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 // every table gives the same results bit for bit.
 #pragma once
 
+#include <cstddef>
+
 #include "filter_bank.h"
 
 namespace hushlet {
@@ -30,8 +32,29 @@ using PlanePass = void (*)(float* plane, int stride, int width, int height, cons
 using RowStep = void (*)(const float* in, float* out, int n, const TransformBuffers& buffers,
                          const FilterBank& bank);
 
-// Receives natural row y of a plane's last inverse level.
+// Receives row y of a last inverse level's target (RowTarget).
 using RowSink = void (*)(void* context, int y, const float* row);
+
+// Where a plane's last inverse level puts its finished rows: natural row y, from
+// firstRow on (the rows above are dropped), from sample firstColumn to the
+// region's width, becomes row r = y - firstRow of the target. Its samples go
+// into row r & rowMask of rows, rows stride apart (a mask of all ones for a
+// plane of rows, one less than a power of two for a ring, 0 for a single row),
+// as they are or, with addends, added to row r of those (addend + sample; the
+// addends may be the rows themselves); then, with a sink, the row goes to it as
+// row r. So a sum of shifted planes is the destination of the level's own
+// stores, and takes no copy of its rows.
+struct RowTarget {
+    float* rows;
+    std::ptrdiff_t stride;
+    int rowMask;
+    const float* addends;  // or none
+    std::ptrdiff_t addendStride;
+    int firstRow;
+    int firstColumn;
+    RowSink sink;  // or none
+    void* context;
+};
 
 // Gives natural row y of a region whose rows come from elsewhere. It is asked
 // for each row at least once; after the highest row asked for so far it may be
@@ -41,14 +64,14 @@ using RowSource = const float* (*)(void* context, int y);
 inline constexpr int ROW_SOURCE_REACH = 9;
 
 // The last inverse level, columns then rows, of a plane whose rows then leave it:
-// each finished row goes to sink instead of back into the plane, whose contents
-// are used up. Step m gives natural rows 2m and 2m + 1 (those below height); a
+// each finished row goes to target instead of back into the plane, whose contents
+// are used up; target's rows may not be the plane's nor the line buffers' other
+// than tempIn. Step m gives natural rows 2m and 2m + 1 (those below height); a
 // call runs steps firstStep .. endStep - 1, and a plane's steps are run in order
 // from 0 up to (height + 1) / 2, each once, so that the levels of several planes
 // can take turns and give their rows in step with each other.
 using LevelGivingRows = void (*)(float* plane, int stride, int width, int height, int firstStep, int endStep,
-                                 const TransformBuffers& buffers, const FilterBank& bank, RowSink sink,
-                                 void* context);
+                                 const TransformBuffers& buffers, const FilterBank& bank, const RowTarget& target);
 
 struct WaveletKernels {
     PlanePass analyzeRows;

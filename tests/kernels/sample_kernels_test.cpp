@@ -203,18 +203,8 @@ void checkLastSumStep(const Kernels& portable, const Kernels& checked, std::mt19
     }
 }
 
-// The running sum's steps, on every width the lanes and their leftovers meet.
-TEST_P(SampleLoadStore, RunningSumStepsMatchThePortableSteps) {
-    for (const int width : WIDTHS) {
-        GuardedPlane<float> row(width, 1, width);
-        row.fill([&] { return randomStoredValue(random, 1); });
-        GuardedPlane<float> expected(width, 1, width);
-        expected.fill([&] { return randomStoredValue(random, 1); });
-        GuardedPlane<float> actual = expected;
-        portable().samples->addRow(expected.data(), row.data(), width);
-        checked().samples->addRow(actual.data(), row.data(), width);
-        ASSERT_TRUE(sameBits(expected, actual)) << "addRow, width " << width;
-    }
+// On every width the lanes and their leftovers meet.
+TEST_P(SampleLoadStore, RunningSumsLastStepMatchesThePortableStep) {
     checkLastSumStep<std::uint8_t>(portable(), checked(), random, 255);
     for (const int peak : {1023, 65535}) {
         checkLastSumStep<std::uint16_t>(portable(), checked(), random, peak);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -150,11 +151,28 @@ struct GivenRows {
     }
 };
 
-// The last inverse level that gives its rows away: every row once, in order,
-// the same as the portable whole level, when its steps run over several calls
-// (the portable one's too).
-TEST_P(WaveletPasses, LastLevelGivesThePortableRowsInStepsOverSeveralCalls) {
-    const std::pair<int, int> sizes[] = {{300, 9}, {133, 70}, {9, 140}, {12, 13}, {5, 5}, {6, 8}};
+enum class Addends { None, InPlace, Apart };
+
+// A target that drops the first rows and columns of a level's own rows.
+struct TargetCase {
+    int firstRow;
+    int firstColumn;
+    Addends addends;
+    int ringRows;  // 0 for a plane of rows
+};
+
+// The last inverse level with its steps over several calls (the portable one's
+// too): every row once, in order, the same as the portable whole level's; and
+// into a target that drops the first rows and columns, as they are or added to
+// addends (in place or apart), into a plane of rows, a ring or a single row:
+// each sample once (the last vector of a row overlaps the one before), nothing
+// past the width or the rows.
+TEST_P(WaveletPasses, LastLevelPutsThePortableRowsIntoItsTarget) {
+    const std::pair<int, int> sizes[] = {{300, 9}, {133, 70}, {9, 140}, {12, 13}, {5, 5}, {6, 8}, {38, 7}};
+    const TargetCase targets[] = {{1, 1, Addends::None, 0},    {0, 3, Addends::InPlace, 0},
+                                  {1, 1, Addends::InPlace, 0}, {2, 0, Addends::Apart, 0},
+                                  {0, 17, Addends::InPlace, 0}, {1, 2, Addends::Apart, 4},
+                                  {0, 1, Addends::Apart, 1}};
     for (const auto& [width, height] : sizes) {
         GuardedPlane<float> input(width, height, width + 9);
         input.fill([&] { return randomCoefficient(random); });
@@ -162,22 +180,76 @@ TEST_P(WaveletPasses, LastLevelGivesThePortableRowsInStepsOverSeveralCalls) {
         GivenRows expected{width, {}, {}};
         GuardedPlane<float> whole = input;
         ExactLineBuffers lines(std::max(width, height));
-        portable().wavelet->synthesizeLevelGivingRows(whole.data(), whole.stride, width, height, 0, steps,
-                                                      lines.view(), FILTER_BANK_TAPS, GivenRows::take, &expected);
+        portable().wavelet->synthesizeLevelGivingRows(
+            whole.data(), whole.stride, width, height, 0, steps, lines.view(), FILTER_BANK_TAPS,
+            {lines.view().tempIn, 0, 0, nullptr, 0, 0, 0, GivenRows::take, &expected});
         std::vector<int> natural(static_cast<std::size_t>(height));
         std::iota(natural.begin(), natural.end(), 0);
         ASSERT_EQ(expected.order, natural) << width << "x" << height;
         for (const Kernels* kernels : {&portable(), &checked()}) {
+            const auto levelSteps = [&](const RowTarget& target) {
+                GuardedPlane<float> plane = input;
+                inStepRanges(steps, [&](int first, int end) {
+                    kernels->wavelet->synthesizeLevelGivingRows(plane.data(), plane.stride, width, height, first,
+                                                                end, lines.view(), FILTER_BANK_TAPS, target);
+                });
+            };
+            const std::string name = std::to_string(width) + "x" + std::to_string(height) + " " +
+                                     simdLevelName(kernels->level);
             GivenRows actual{width, {}, {}};
-            GuardedPlane<float> plane = input;
-            inStepRanges(steps, [&](int first, int end) {
-                kernels->wavelet->synthesizeLevelGivingRows(plane.data(), plane.stride, width, height, first, end,
-                                                            lines.view(), FILTER_BANK_TAPS, GivenRows::take, &actual);
-            });
-            ASSERT_EQ(actual.order, natural) << width << "x" << height << " " << simdLevelName(kernels->level);
+            levelSteps({lines.view().tempIn, 0, 0, nullptr, 0, 0, 0, GivenRows::take, &actual});
+            ASSERT_EQ(actual.order, natural) << name;
             ASSERT_EQ(0, std::memcmp(actual.samples.data(), expected.samples.data(),
                                      sizeof(float) * expected.samples.size()))
-                << width << "x" << height << " " << simdLevelName(kernels->level);
+                << name;
+            for (const TargetCase& target : targets) {
+                const int kept = width - target.firstColumn;
+                const int rows = height - target.firstRow;
+                if (kept <= 0 || rows <= 0) {
+                    continue;
+                }
+                GuardedPlane<float> out(kept, target.ringRows > 0 ? target.ringRows : rows, kept + 5);
+                out.fill([&] { return randomCoefficient(random); });
+                const GuardedPlane<float> before = out;
+                GuardedPlane<float> apart(kept, rows, kept + 3);
+                apart.fill([&] { return randomCoefficient(random); });
+                GuardedPlane<float>* addends = target.addends == Addends::InPlace ? &out
+                                               : target.addends == Addends::Apart ? &apart
+                                                                                  : nullptr;
+                GuardedPlane<float> want(kept, rows, kept);
+                for (int y = 0; y < rows; ++y) {
+                    for (int x = 0; x < kept; ++x) {
+                        const float sample = expected.samples[static_cast<std::size_t>(
+                            (y + target.firstRow) * width + x + target.firstColumn)];
+                        want.at(x, y) = addends ? addends->at(x, y) + sample : sample;
+                    }
+                }
+                GivenRows given{kept, {}, {}};
+                levelSteps({out.data(), out.stride, target.ringRows > 0 ? target.ringRows - 1 : -1,
+                            addends ? addends->data() : nullptr, addends ? addends->stride : 0, target.firstRow,
+                            target.firstColumn, GivenRows::take, &given});
+                const std::string where = name + ", from row " + std::to_string(target.firstRow) + ", column " +
+                                          std::to_string(target.firstColumn) + ", " +
+                                          std::to_string(target.ringRows) + " ring rows";
+                std::vector<int> taken(static_cast<std::size_t>(rows));
+                std::iota(taken.begin(), taken.end(), 0);
+                ASSERT_EQ(given.order, taken) << where;
+                for (int y = 0; y < rows; ++y) {
+                    ASSERT_EQ(0, std::memcmp(&given.samples[static_cast<std::size_t>(y * kept)], &want.at(0, y),
+                                             sizeof(float) * static_cast<std::size_t>(kept)))
+                        << where << ", row " << y;
+                }
+                if (target.ringRows == 0) {
+                    // Guards and the stride's padding untouched, the rows as given.
+                    GuardedPlane<float> plane = before;
+                    plane.fill([&, i = 0]() mutable {
+                        const int x = i % kept;
+                        const int y = i++ / kept;
+                        return want.at(x, y);
+                    });
+                    ASSERT_TRUE(sameBits(plane, out)) << where;
+                }
+            }
         }
     }
 }

@@ -137,7 +137,6 @@ constinit const SampleKernels NEON_SAMPLE_KERNELS = {load8,
                                                      synthesizeLevelInto<std::uint16_t>,
                                                      clamp,
                                                      synthesizeRowsClamping,
-                                                     addRowTo,
                                                      addRowDivideAndStore<std::uint8_t>,
                                                      addRowDivideAndStore<std::uint16_t>,
                                                      addRowDivideAndClampWith<NeonLanes>};

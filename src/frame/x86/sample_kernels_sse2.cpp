@@ -159,7 +159,6 @@ constinit const SampleKernels SSE2_SAMPLE_KERNELS = {load8,
                                                      synthesizeLevelInto<std::uint16_t>,
                                                      clamp,
                                                      synthesizeRowsClamping,
-                                                     addRowTo,
                                                      addRowDivideAndStore<std::uint8_t>,
                                                      addRowDivideAndStore<std::uint16_t>,
                                                      addRowDivideAndClampWith<Sse2Lanes>};

@@ -43,8 +43,11 @@ struct NeonLanes {
         even = pair.val[0];
         odd = pair.val[1];
     }
-    // The inverse: 2 * COUNT floats even[0], odd[0], even[1], ...
-    static void interleave(Reg even, Reg odd, float* p) { vst2q_f32(p, float32x4x2_t{{even, odd}}); }
+    // The inverse: even[0], odd[0], even[1], ... as the 2 * COUNT lanes of first and second.
+    static void zip(Reg even, Reg odd, Reg& first, Reg& second) {
+        first = vzip1q_f32(even, odd);
+        second = vzip2q_f32(even, odd);
+    }
 };
 
 }  // namespace

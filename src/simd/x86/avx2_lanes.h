@@ -43,12 +43,12 @@ struct Avx2Lanes {
         even = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(e), _MM_SHUFFLE(3, 1, 2, 0)));
         odd = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(o), _MM_SHUFFLE(3, 1, 2, 0)));
     }
-    // The inverse: 2 * COUNT floats even[0], odd[0], even[1], ...
-    static void interleave(Reg even, Reg odd, float* p) {
+    // The inverse: even[0], odd[0], even[1], ... as the 2 * COUNT lanes of first and second.
+    static void zip(Reg even, Reg odd, Reg& first, Reg& second) {
         const Reg low = _mm256_unpacklo_ps(even, odd);
         const Reg high = _mm256_unpackhi_ps(even, odd);
-        _mm256_storeu_ps(p, _mm256_permute2f128_ps(low, high, 0x20));
-        _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(low, high, 0x31));
+        first = _mm256_permute2f128_ps(low, high, 0x20);
+        second = _mm256_permute2f128_ps(low, high, 0x31);
     }
 };
 

@@ -40,10 +40,10 @@ struct Sse2Lanes {
         even = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
         odd = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
     }
-    // The inverse: 2 * COUNT floats even[0], odd[0], even[1], ...
-    static void interleave(Reg even, Reg odd, float* p) {
-        _mm_storeu_ps(p, _mm_unpacklo_ps(even, odd));
-        _mm_storeu_ps(p + 4, _mm_unpackhi_ps(even, odd));
+    // The inverse: even[0], odd[0], even[1], ... as the 2 * COUNT lanes of first and second.
+    static void zip(Reg even, Reg odd, Reg& first, Reg& second) {
+        first = _mm_unpacklo_ps(even, odd);
+        second = _mm_unpackhi_ps(even, odd);
     }
 };
 
