@@ -206,7 +206,7 @@ void synthesizeLevelStoringWith(const SampleKernels& own, float* plane, int stri
                                 int destinationStride, const StorePairs& storePairs) {
     if (width < 2 * V::COUNT) {
         RowsStoredBy<Sample> to{own, destination, destinationStride, width, peak};
-        const RowTarget target{buffers.tempIn, 0, 0, nullptr, 0, 0, 0, RowsStoredBy<Sample>::store, &to};
+        const RowTarget target{{buffers.tempIn, 0, 0}, {}, 0, 0, false, RowsStoredBy<Sample>::store, &to};
         synthesizeLevelGivingRowsWith<V, Narrower...>(plane, stride, width, height, 0, (height + 1) >> 1, buffers,
                                                       bank, target);
         return;

@@ -31,7 +31,7 @@ std::size_t floatsOf(int rows, int stride) { return static_cast<std::size_t>(row
 // where four planes and a ring of the sum did not.
 constexpr int PLANES_IN_TURN = 2;
 
-// Rows of the running sum that the last turn's first plane hands to the second
+// Rows of the running sum that a turn's first plane hands to the second
 // (ShiftTarget): a row is taken up at most a step, two rows, after it is given,
 // and its place is given again two steps later.
 constexpr int SUM_RING_ROWS = 4;
@@ -127,11 +127,13 @@ struct PlaneDestination {
 };
 
 // Where the rows of one shifted plane's last inverse level go: the first
-// offset's are written into the running sum and the middle ones' added to it,
-// by the level itself (RowTarget); the last offset's, and an only one's, come
-// through tempIn to be stored. In the last turn the total of its first plane
-// is needed only by the second, a row or two later: it goes into a ring of the
-// sum's rows instead, which stays in cache, and the sum is only read.
+// offset's are written into the running sum and the others' added to it, by
+// the level itself (RowTarget); the last offset's, and an only one's, come
+// through tempIn to be stored. Where the first plane of a turn hands on, its
+// total is needed only by the second, a row or two later: it goes into a ring
+// of the sum's rows, which stays in cache, and the second plane streams the
+// total from there into the sum, which the next turn reads (or, last, stores
+// it): so each turn reads the sum once and writes it once, past the cache.
 template <class Sample>
 struct ShiftTarget {
     const PlaneDestination<Sample>* to;
@@ -139,8 +141,7 @@ struct ShiftTarget {
     int sumStride;
     float* ring;  // SUM_RING_ROWS rows, sumStride apart
     int count;    // of offsets
-    const float* totals = nullptr;  // of the last offset
-    int totalMask = 0;
+    RowSet totals{};  // of the last offset
 
     static void storeRow(void* context, int r, const float* row) {
         static_cast<const ShiftTarget*>(context)->to->storeRow(r, row);
@@ -148,26 +149,27 @@ struct ShiftTarget {
     // The total is not needed again, so it is not written back.
     static void storeQuotientRow(void* context, int r, const float* row) {
         const auto& self = *static_cast<const ShiftTarget*>(context);
-        const float* total = self.totals + static_cast<std::ptrdiff_t>(r & self.totalMask) * self.sumStride;
-        self.to->storeQuotientRow(r, total, row, self.count);
+        self.to->storeQuotientRow(r, self.totals.row(r), row, self.count);
     }
 
-    // With handing on, the last two offsets' total goes through the ring.
-    RowTarget forOffset(int offset, int dx, int dy, bool handingOn, float* tempIn) {
-        const int ringMask = SUM_RING_ROWS - 1;
+    // Plane j of a turn: with handing on, the first's total goes to the
+    // second through the ring.
+    RowTarget forOffset(int offset, int j, int dx, int dy, bool handingOn, float* tempIn) {
+        const RowSet plane{sum, sumStride, -1};
+        const RowSet rows{ring, sumStride, SUM_RING_ROWS - 1};
+        const bool fromRing = handingOn && j == 1;
         if (offset == count - 1) {
             if (offset == 0) {
-                return {tempIn, 0, 0, nullptr, 0, dy, dx, storeRow, this};
+                return {{tempIn, 0, 0}, {}, dy, dx, false, storeRow, this};
             }
-            totals = handingOn ? ring : sum;
-            totalMask = handingOn ? ringMask : -1;
-            return {tempIn, 0, 0, nullptr, 0, dy, dx, storeQuotientRow, this};
+            totals = fromRing ? rows : plane;
+            return {{tempIn, 0, 0}, {}, dy, dx, false, storeQuotientRow, this};
         }
-        const float* addends = offset == 0 ? nullptr : sum;
-        if (handingOn && offset == count - 2) {
-            return {ring, sumStride, ringMask, addends, sumStride, dy, dx, nullptr, nullptr};
+        if (fromRing) {
+            return {plane, rows, dy, dx, true, nullptr, nullptr};
         }
-        return {sum, sumStride, -1, addends, sumStride, dy, dx, nullptr, nullptr};
+        const RowSet addends = offset == 0 ? RowSet{} : plane;
+        return {handingOn ? rows : plane, addends, dy, dx, false, nullptr, nullptr};
     }
 };
 
@@ -355,15 +357,15 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
                 return;
             }
         }
-        // The last turn's first plane hands its total on through the ring when
-        // the second takes each row at most a step later: the same column
-        // offset, the next row offset and no delay (see takeTurns).
-        const bool handingOn = planes == 2 && first + 2 == offsets && turn[1].dx == turn[0].dx &&
-                               turn[1].dy == turn[0].dy + 1 && turn[1].delay == 0;
+        // The first plane hands its total on through the ring when the second
+        // takes each row at most a step later: the same column offset, the
+        // next row offset and no delay (see takeTurns).
+        const bool handingOn = planes == 2 && turn[1].dx == turn[0].dx && turn[1].dy == turn[0].dy + 1 &&
+                               turn[1].delay == 0;
         ShiftTarget<Sample> sums{&to, set.sum, alignedStride(width), set.sumRing, offsets};
         RowTarget targets[PLANES_IN_TURN];
         for (int j = 0; j < planes; ++j) {
-            targets[j] = sums.forOffset(first + j, turn[j].dx, turn[j].dy, handingOn, buffers.tempIn);
+            targets[j] = sums.forOffset(first + j, j, turn[j].dx, turn[j].dy, handingOn, buffers.tempIn);
         }
         takeTurns(turn, 0, planes, [&](int j, int s) {
             synthesizeLastLevelSteps(turn[j].plane, stride, width + turn[j].dx, turn[j].height, s, s + 1, parameters,

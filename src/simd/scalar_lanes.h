@@ -13,6 +13,9 @@ struct ScalarLanes {
 
     static Reg load(const float* p) { return *p; }
     static void store(float* p, Reg v) { *p = v; }
+    // Stores past the cache: plain stores here.
+    static void stream(float* p, Reg v) { *p = v; }
+    static void fenceStreams() {}
     static Reg broadcast(float v) { return v; }
     static Reg zero() { return 0.0f; }
     static Reg add(Reg a, Reg b) { return a + b; }

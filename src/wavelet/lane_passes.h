@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -737,6 +738,7 @@ struct RowSamplesInto {
     const float* addends;
     int first;
     int n;
+    bool streaming;  // out + x - first aligned for every x that is a multiple of 2 * COUNT
 
     [[gnu::always_inline]] void operator()(int x, typename V::Reg even, typename V::Reg odd) const {
         constexpr int PAIR = 2 * V::COUNT;
@@ -753,8 +755,13 @@ struct RowSamplesInto {
             } else {
                 __builtin_prefetch(to + TARGET_PREFETCH_FLOATS, 1);
             }
-            V::store(to, low);
-            V::store(to + V::COUNT, high);
+            if (streaming) {
+                V::stream(to, low);
+                V::stream(to + V::COUNT, high);
+            } else {
+                V::store(to, low);
+                V::store(to + V::COUNT, high);
+            }
             return;
         }
         float lanes[PAIR];
@@ -786,13 +793,15 @@ void synthesizeLevelGivingRowsWith(float* plane, int stride, int width, int heig
                                if (r < 0) {
                                    return;
                                }
-                               float* out = target.rows + (r & target.rowMask) * target.stride;
-                               const float* addends =
-                                   target.addends ? target.addends + r * target.addendStride : nullptr;
+                               float* out = target.rows.row(r);
+                               const float* addends = target.addends.first ? target.addends.row(r) : nullptr;
+                               const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(out) -
+                                                            sizeof(float) * static_cast<std::size_t>(target.firstColumn);
+                               const bool streaming = target.streaming && start % sizeof(typename V::Reg) == 0;
                                const auto into = [&]<bool ADDING>() __attribute__((always_inline)) {
                                    synthesizeSplitBandsEmitting<V>(
                                        width, bands, taps,
-                                       RowSamplesInto<V, ADDING>{out, addends, target.firstColumn, width});
+                                       RowSamplesInto<V, ADDING>{out, addends, target.firstColumn, width, streaming});
                                };
                                if (addends) {
                                    into.template operator()<true>();
@@ -803,6 +812,9 @@ void synthesizeLevelGivingRowsWith(float* plane, int stride, int width, int heig
                                    target.sink(target.context, r, out);
                                }
                            });
+    if (target.streaming) {
+        V::fenceStreams();
+    }
 }
 
 // Tiles of whole V vectors from column x on while a vector fits; returns the

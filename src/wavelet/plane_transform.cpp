@@ -101,8 +101,8 @@ void synthesizeLevelGivingRowsByLine(float* plane, int stride, int width, int he
         float* row = rowAt(plane, stride, y);
         synthesizeRowByLine(row, row, width, buffers, bank);
         const int r = y - target.firstRow;
-        float* out = target.rows + (r & target.rowMask) * target.stride;
-        const float* addends = target.addends ? target.addends + r * target.addendStride : nullptr;
+        float* out = target.rows.row(r);
+        const float* addends = target.addends.first ? target.addends.row(r) : nullptr;
         for (int x = target.firstColumn; x < width; ++x) {
             const int i = x - target.firstColumn;
             out[i] = addends ? addends[i] + row[x] : row[x];

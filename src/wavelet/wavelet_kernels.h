@@ -35,23 +35,31 @@ using RowStep = void (*)(const float* in, float* out, int n, const TransformBuff
 // Receives row y of a last inverse level's target (RowTarget).
 using RowSink = void (*)(void* context, int y, const float* row);
 
+// Rows stride apart, row r at row(r): a mask of all ones for a plane of rows,
+// one less than a power of two for a ring of them, 0 for a single row.
+struct RowSet {
+    float* first;
+    std::ptrdiff_t stride;
+    int mask;
+
+    float* row(int r) const { return first + static_cast<std::ptrdiff_t>(r & mask) * stride; }
+};
+
 // Where a plane's last inverse level puts its finished rows: natural row y, from
 // firstRow on (the rows above are dropped), from sample firstColumn to the
 // region's width, becomes row r = y - firstRow of the target. Its samples go
-// into row r & rowMask of rows, rows stride apart (a mask of all ones for a
-// plane of rows, one less than a power of two for a ring, 0 for a single row),
-// as they are or, with addends, added to row r of those (addend + sample; the
-// addends may be the rows themselves); then, with a sink, the row goes to it as
-// row r. So a sum of shifted planes is the destination of the level's own
-// stores, and takes no copy of its rows.
+// into row r of rows as they are or, with addends, added to row r of those
+// (addend + sample; the addends may be the rows themselves); then, with a
+// sink, the row goes to it as row r. So a sum of shifted planes is the
+// destination of the level's own stores, and takes no copy of its rows.
+// Streaming rows are not read again soon: a table may write them past the
+// cache.
 struct RowTarget {
-    float* rows;
-    std::ptrdiff_t stride;
-    int rowMask;
-    const float* addends;  // or none
-    std::ptrdiff_t addendStride;
+    RowSet rows;
+    RowSet addends;  // none where first is null
     int firstRow;
     int firstColumn;
+    bool streaming;
     RowSink sink;  // or none
     void* context;
 };

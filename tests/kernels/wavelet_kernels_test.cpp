@@ -158,21 +158,28 @@ struct TargetCase {
     int firstRow;
     int firstColumn;
     Addends addends;
-    int ringRows;  // 0 for a plane of rows
+    int ringRows;        // 0 for a plane of rows
+    int addendRingRows;  // the same, of addends apart
+    bool streaming;
 };
+
+// All ones for a plane of rows, or the mask of a ring of them.
+int rowMask(int ringRows) { return ringRows > 0 ? ringRows - 1 : -1; }
 
 // The last inverse level with its steps over several calls (the portable one's
 // too): every row once, in order, the same as the portable whole level's; and
 // into a target that drops the first rows and columns, as they are or added to
-// addends (in place or apart), into a plane of rows, a ring or a single row:
+// addends (in place or apart), into a plane of rows, a ring or a single row,
+// streaming or not:
 // each sample once (the last vector of a row overlaps the one before), nothing
 // past the width or the rows.
 TEST_P(WaveletPasses, LastLevelPutsThePortableRowsIntoItsTarget) {
     const std::pair<int, int> sizes[] = {{300, 9}, {133, 70}, {9, 140}, {12, 13}, {5, 5}, {6, 8}, {38, 7}};
-    const TargetCase targets[] = {{1, 1, Addends::None, 0},    {0, 3, Addends::InPlace, 0},
-                                  {1, 1, Addends::InPlace, 0}, {2, 0, Addends::Apart, 0},
-                                  {0, 17, Addends::InPlace, 0}, {1, 2, Addends::Apart, 4},
-                                  {0, 1, Addends::Apart, 1}};
+    const TargetCase targets[] = {{1, 1, Addends::None, 0, 0, false},    {0, 3, Addends::InPlace, 0, 0, false},
+                                  {1, 1, Addends::InPlace, 0, 0, true},  {2, 0, Addends::Apart, 0, 0, true},
+                                  {0, 17, Addends::InPlace, 0, 0, false}, {1, 2, Addends::Apart, 4, 0, false},
+                                  {0, 1, Addends::Apart, 1, 0, false},   {0, 0, Addends::None, 0, 0, true},
+                                  {1, 0, Addends::Apart, 0, 4, true},    {0, 2, Addends::Apart, 2, 4, false}};
     for (const auto& [width, height] : sizes) {
         GuardedPlane<float> input(width, height, width + 9);
         input.fill([&] { return randomCoefficient(random); });
@@ -182,7 +189,7 @@ TEST_P(WaveletPasses, LastLevelPutsThePortableRowsIntoItsTarget) {
         ExactLineBuffers lines(std::max(width, height));
         portable().wavelet->synthesizeLevelGivingRows(
             whole.data(), whole.stride, width, height, 0, steps, lines.view(), FILTER_BANK_TAPS,
-            {lines.view().tempIn, 0, 0, nullptr, 0, 0, 0, GivenRows::take, &expected});
+            {{lines.view().tempIn, 0, 0}, {}, 0, 0, false, GivenRows::take, &expected});
         std::vector<int> natural(static_cast<std::size_t>(height));
         std::iota(natural.begin(), natural.end(), 0);
         ASSERT_EQ(expected.order, natural) << width << "x" << height;
@@ -197,7 +204,7 @@ TEST_P(WaveletPasses, LastLevelPutsThePortableRowsIntoItsTarget) {
             const std::string name = std::to_string(width) + "x" + std::to_string(height) + " " +
                                      simdLevelName(kernels->level);
             GivenRows actual{width, {}, {}};
-            levelSteps({lines.view().tempIn, 0, 0, nullptr, 0, 0, 0, GivenRows::take, &actual});
+            levelSteps({{lines.view().tempIn, 0, 0}, {}, 0, 0, false, GivenRows::take, &actual});
             ASSERT_EQ(actual.order, natural) << name;
             ASSERT_EQ(0, std::memcmp(actual.samples.data(), expected.samples.data(),
                                      sizeof(float) * expected.samples.size()))
@@ -211,7 +218,7 @@ TEST_P(WaveletPasses, LastLevelPutsThePortableRowsIntoItsTarget) {
                 GuardedPlane<float> out(kept, target.ringRows > 0 ? target.ringRows : rows, kept + 5);
                 out.fill([&] { return randomCoefficient(random); });
                 const GuardedPlane<float> before = out;
-                GuardedPlane<float> apart(kept, rows, kept + 3);
+                GuardedPlane<float> apart(kept, target.addendRingRows > 0 ? target.addendRingRows : rows, kept + 3);
                 apart.fill([&] { return randomCoefficient(random); });
                 GuardedPlane<float>* addends = target.addends == Addends::InPlace ? &out
                                                : target.addends == Addends::Apart ? &apart
@@ -221,13 +228,17 @@ TEST_P(WaveletPasses, LastLevelPutsThePortableRowsIntoItsTarget) {
                     for (int x = 0; x < kept; ++x) {
                         const float sample = expected.samples[static_cast<std::size_t>(
                             (y + target.firstRow) * width + x + target.firstColumn)];
-                        want.at(x, y) = addends ? addends->at(x, y) + sample : sample;
+                        const int addendRow = addends == &apart ? y & rowMask(target.addendRingRows) : y;
+                        want.at(x, y) = addends ? addends->at(x, addendRow) + sample : sample;
                     }
                 }
                 GivenRows given{kept, {}, {}};
-                levelSteps({out.data(), out.stride, target.ringRows > 0 ? target.ringRows - 1 : -1,
-                            addends ? addends->data() : nullptr, addends ? addends->stride : 0, target.firstRow,
-                            target.firstColumn, GivenRows::take, &given});
+                const RowSet addendRows =
+                    addends ? RowSet{addends->data(), addends->stride,
+                                     addends == &apart ? rowMask(target.addendRingRows) : rowMask(target.ringRows)}
+                            : RowSet{};
+                levelSteps({{out.data(), out.stride, rowMask(target.ringRows)}, addendRows, target.firstRow,
+                            target.firstColumn, target.streaming, GivenRows::take, &given});
                 const std::string where = name + ", from row " + std::to_string(target.firstRow) + ", column " +
                                           std::to_string(target.firstColumn) + ", " +
                                           std::to_string(target.ringRows) + " ring rows";

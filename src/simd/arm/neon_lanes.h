@@ -19,6 +19,9 @@ struct NeonLanes {
 
     static Reg load(const float* p) { return vld1q_f32(p); }
     static void store(float* p, Reg v) { vst1q_f32(p, v); }
+    // Stores past the cache: plain stores here.
+    static void stream(float* p, Reg v) { vst1q_f32(p, v); }
+    static void fenceStreams() {}
     static Reg broadcast(float v) { return vdupq_n_f32(v); }
     static Reg zero() { return vdupq_n_f32(0.0f); }
     static Reg add(Reg a, Reg b) { return vaddq_f32(a, b); }

@@ -15,6 +15,10 @@ struct Avx2Lanes {
 
     static Reg load(const float* p) { return _mm256_loadu_ps(p); }
     static void store(float* p, Reg v) { _mm256_storeu_ps(p, v); }
+    // To p, aligned to a whole register, past the cache; fenceStreams orders
+    // such stores before the ones that follow.
+    static void stream(float* p, Reg v) { _mm256_stream_ps(p, v); }
+    static void fenceStreams() { _mm_sfence(); }
     static Reg broadcast(float v) { return _mm256_set1_ps(v); }
     static Reg zero() { return _mm256_setzero_ps(); }
     static Reg add(Reg a, Reg b) { return _mm256_add_ps(a, b); }

@@ -13,6 +13,10 @@ struct Sse2Lanes {
 
     static Reg load(const float* p) { return _mm_loadu_ps(p); }
     static void store(float* p, Reg v) { _mm_storeu_ps(p, v); }
+    // To p, aligned to a whole register, past the cache; fenceStreams orders
+    // such stores before the ones that follow.
+    static void stream(float* p, Reg v) { _mm_stream_ps(p, v); }
+    static void fenceStreams() { _mm_sfence(); }
     static Reg broadcast(float v) { return _mm_set1_ps(v); }
     static Reg zero() { return _mm_setzero_ps(); }
     static Reg add(Reg a, Reg b) { return _mm_add_ps(a, b); }
