@@ -749,11 +749,15 @@ struct RowSamplesInto {
             float* to = out + (x - first);
             if constexpr (ADDING) {
                 const float* from = addends + (x - first);
-                __builtin_prefetch(from + TARGET_PREFETCH_FLOATS);
+                for (int k = 0; k < PAIR; k += CACHE_LINE_FLOATS) {
+                    __builtin_prefetch(from + TARGET_PREFETCH_FLOATS + k);
+                }
                 low = V::add(V::load(from), low);
                 high = V::add(V::load(from + V::COUNT), high);
             } else {
-                __builtin_prefetch(to + TARGET_PREFETCH_FLOATS, 1);
+                for (int k = 0; k < PAIR; k += CACHE_LINE_FLOATS) {
+                    __builtin_prefetch(to + TARGET_PREFETCH_FLOATS + k, 1);
+                }
             }
             if (streaming) {
                 V::stream(to, low);
