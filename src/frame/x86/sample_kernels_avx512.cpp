@@ -147,7 +147,6 @@ constinit const SampleKernels AVX512_SAMPLE_KERNELS = {load8,
                                                        synthesizeLevelInto<std::uint16_t>,
                                                        clamp,
                                                        synthesizeRowsClamping,
-                                                       addRowTo,
                                                        addRowDivideAndStore<std::uint8_t>,
                                                        addRowDivideAndStore<std::uint16_t>,
                                                        addRowDivideAndClampWith<Avx512Lanes>};

@@ -20,6 +20,10 @@ struct Avx512Lanes {
 
     static Reg load(const float* p) { return _mm512_loadu_ps(p); }
     static void store(float* p, Reg v) { _mm512_storeu_ps(p, v); }
+    // To p, aligned to a whole register, past the cache; fenceStreams orders
+    // such stores before the ones that follow.
+    static void stream(float* p, Reg v) { _mm512_stream_ps(p, v); }
+    static void fenceStreams() { _mm_sfence(); }
     static Reg broadcast(float v) { return _mm512_set1_ps(v); }
     static Reg zero() { return _mm512_setzero_ps(); }
     static Reg add(Reg a, Reg b) { return _mm512_add_ps(a, b); }
@@ -49,13 +53,12 @@ struct Avx512Lanes {
         odd = _mm512_permutex2var_ps(
             a, _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31), b);
     }
-    // The inverse: 2 * COUNT floats even[0], odd[0], even[1], ...
-    static void interleave(Reg even, Reg odd, float* p) {
-        _mm512_storeu_ps(p, _mm512_permutex2var_ps(
-                                even, _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23), odd));
-        _mm512_storeu_ps(p + 16,
-                         _mm512_permutex2var_ps(
-                             even, _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31), odd));
+    // The inverse: even[0], odd[0], even[1], ... as the 2 * COUNT lanes of first and second.
+    static void zip(Reg even, Reg odd, Reg& first, Reg& second) {
+        first = _mm512_permutex2var_ps(even, _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23),
+                                       odd);
+        second = _mm512_permutex2var_ps(
+            even, _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31), odd);
     }
 };
 
