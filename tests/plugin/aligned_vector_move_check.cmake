@@ -2,11 +2,7 @@
 # 512-bit register to or from memory (vmovaps, vmovdqa…, vmovnt…): GCC on Win64
 # does not realign the stack for wide spills, so only unaligned moves are safe
 # there; they cost nothing on aligned data. Run with -DOBJDUMP= -DLIBRARY=.
-execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${LIBRARY}"
-                RESULT_VARIABLE status OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} -d failed (${status}): ${errors}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/disassemble.cmake)
 string(REGEX MATCHALL "[\t ]vmov(a|nt)[a-z0-9]*[\t ][^\n]*" moves "${listing}")
 set(aligned "")
 foreach(move IN LISTS moves)
