@@ -1,7 +1,7 @@
 // The integer load and store and the float clamp over SIMD lanes, a block of
-// BLOCK_SAMPLES samples (or as many as a file's vector holds) at a time; the last few samples of a row go through zeroed
-// block buffers, so that every sample gets the same conversion and nothing past
-// the width is touched. And the last inverse level storing its rows as samples.
+// BLOCK_SAMPLES samples (or as many as a file's vector holds) at a time; the
+// last few samples of a row go through zeroed block buffers, so that every
+// sample gets the same conversion and nothing past the width is touched. And the last inverse level storing its rows as samples.
 //
 // Only the instruction-set files include this header, each with its own block
 // conversions; everything here has internal linkage, so that no code compiled for
@@ -193,10 +193,10 @@ struct RowsStoredBy {
     }
 };
 
-// The integer pipelines' last inverse level: as synthesizeLevelGivingRowsWith
-// into tempIn, each row then rounded, clamped and stored into row y of destination (rows
-// destinationStride apart) a vector pair at a time, by storePairs(out, even, odd, count),
-// which stores the first count samples of even[0], odd[0], even[1], ... The row
+// The integer pipelines' last inverse level: as synthesizeLevelGivingRowsWith,
+// but each row rounded, clamped and stored into row y of destination (rows
+// destinationStride apart) a vector pair at a time as it is synthesised, by
+// storePairs(out, even, odd, count), which stores the first count samples of even[0], odd[0], even[1], ... The row
 // sums need not start from zero (startSum): rounding cannot see a zero's sign.
 // A region too narrow for a vector of V goes through float rows, stored by own
 // (the calling instruction set's table).
@@ -206,7 +206,7 @@ void synthesizeLevelStoringWith(const SampleKernels& own, float* plane, int stri
                                 int destinationStride, const StorePairs& storePairs) {
     if (width < 2 * V::COUNT) {
         RowsStoredBy<Sample> to{own, destination, destinationStride, width, peak};
-        const RowTarget target{{buffers.tempIn, 0, 0}, {}, 0, 0, false, RowsStoredBy<Sample>::store, &to};
+        const RowTarget target = givenThrough(buffers.tempIn, RowsStoredBy<Sample>::store, &to);
         synthesizeLevelGivingRowsWith<V, Narrower...>(plane, stride, width, height, 0, (height + 1) >> 1, buffers,
                                                       bank, target);
         return;

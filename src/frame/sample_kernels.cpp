@@ -51,7 +51,7 @@ template <class Sample>
 void synthesizeLevelStoringByLine(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
                                   const FilterBank& bank, int peak, Sample* destination, int destinationStride) {
     RowsStored<Sample> to{destination, destinationStride, width, peak};
-    const RowTarget target{{buffers.tempIn, 0, 0}, {}, 0, 0, false, RowsStored<Sample>::store, &to};
+    const RowTarget target = givenThrough(buffers.tempIn, RowsStored<Sample>::store, &to);
     PORTABLE_WAVELET_KERNELS.synthesizeLevelGivingRows(plane, stride, width, height, 0, lowBandLength(height),
                                                        buffers, bank, target);
 }

@@ -160,10 +160,10 @@ struct ShiftTarget {
         const bool fromRing = handingOn && j == 1;
         if (offset == count - 1) {
             if (offset == 0) {
-                return {{tempIn, 0, 0}, {}, dy, dx, false, storeRow, this};
+                return givenThrough(tempIn, storeRow, this, dy, dx);
             }
             totals = fromRing ? rows : plane;
-            return {{tempIn, 0, 0}, {}, dy, dx, false, storeQuotientRow, this};
+            return givenThrough(tempIn, storeQuotientRow, this, dy, dx);
         }
         if (fromRing) {
             return {plane, rows, dy, dx, true, nullptr, nullptr};

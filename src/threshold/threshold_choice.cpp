@@ -149,10 +149,17 @@ void addBandJumpRisk(const double* counts, double step, double variance, double 
     }
 }
 
+// The least of the risks: its candidate (from 1), the risk, and the part of it
+// that the noise variance does not scale, the rule's changes squared.
+struct LeastRisk {
+    int candidate;
+    double risk;
+    double change;
+};
+
 // The risk of the plane's bands at every candidate, but for the hard rule's
-// jump, added to risks; in changes the part of it that the noise variance does
-// not scale: the rule's changes squared.
-void addPlaneRisk(const WeightedCounts& sums, double step, int method, double p, double* risks, double* changes) {
+// jump, added to risks; returns the least (the first of equal ones).
+LeastRisk addPlaneRisk(const WeightedCounts& sums, double step, int method, double p, double* risks) {
     const double* counts = sums.byWeight;
     const double* noises = sums.byVariance;
     // A bin's squares are taken at its centre, within half a step of each of its
@@ -175,6 +182,7 @@ void addPlaneRisk(const WeightedCounts& sums, double step, int method, double p,
             inverseAbove[1] += noises[c] / centreSquare(c);
         }
     }
+    LeastRisk least{0, 0, 0};
     double below = counts[0];
     double noiseBelow = noises[0];
     double squaresBelow = counts[0] * centreSquare(0);
@@ -202,8 +210,11 @@ void addPlaneRisk(const WeightedCounts& sums, double step, int method, double p,
             change += pulled;
         }
         risks[c - 1] += risk;
-        changes[c - 1] = change;
+        if (c == 1 || risks[c - 1] < least.risk) {
+            least = {c, risks[c - 1], change};
+        }
     }
+    return least;
 }
 
 // Whether the least risk gains on leaving the plane as it is (whose risk is
@@ -230,9 +241,7 @@ const char* allocateThresholdScratch(int width, int height, ThresholdScratch& sc
     scratch.bandCounts = allocateArray<double>(RISK_BINS);
     scratch.weightedCounts = allocateArray<double>(2 * RISK_BINS);
     scratch.risks = allocateArray<double>(RISK_CANDIDATES);
-    scratch.changes = allocateArray<double>(RISK_CANDIDATES);
-    if (!scratch.binCounts || !scratch.rowBins || !scratch.bandCounts || !scratch.weightedCounts || !scratch.risks ||
-        !scratch.changes) {
+    if (!scratch.binCounts || !scratch.rowBins || !scratch.bandCounts || !scratch.weightedCounts || !scratch.risks) {
         return "malloc failure (threshold histograms)";
     }
     return nullptr;
@@ -245,7 +254,6 @@ void releaseThresholdScratch(ThresholdScratch& scratch) {
     releaseBytes(scratch.bandCounts);
     releaseBytes(scratch.weightedCounts);
     releaseBytes(scratch.risks);
-    releaseBytes(scratch.changes);
     scratch = ThresholdScratch{};
 }
 
@@ -340,12 +348,11 @@ ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int h
             addBandJumpRisk(scratch.bandCounts, step, variance, weight, p, jumpWeight, scratch.risks);
         }
     });
-    addPlaneRisk(sums, step, method, p, scratch.risks, scratch.changes);
-    const double* best = std::min_element(scratch.risks, scratch.risks + RISK_CANDIDATES);
-    if (!gainsBeyondDoubt(sums.total[1], *best, scratch.changes[best - scratch.risks], width, height, outputStep)) {
+    const LeastRisk least = addPlaneRisk(sums, step, method, p, scratch.risks);
+    if (!gainsBeyondDoubt(sums.total[1], least.risk, least.change, width, height, outputStep)) {
         return choice;
     }
-    choice.threshold = static_cast<double>(best - scratch.risks + 1) * step;
+    choice.threshold = static_cast<double>(least.candidate) * step;
     return choice;
 }
 

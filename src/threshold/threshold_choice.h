@@ -24,7 +24,6 @@ struct ThresholdScratch {
     double* bandCounts = nullptr;           // RISK_BINS
     double* weightedCounts = nullptr;       // 2 x RISK_BINS, every band's counts under two weights
     double* risks = nullptr;                // RISK_CANDIDATES
-    double* changes = nullptr;              // RISK_CANDIDATES, of each risk the part the noise does not scale
 };
 
 // For planes up to width x height samples.

@@ -64,6 +64,12 @@ struct RowTarget {
     void* context;
 };
 
+// Each finished row (from firstRow and firstColumn on) written into row alone
+// and from there given to sink.
+inline RowTarget givenThrough(float* row, RowSink sink, void* context, int firstRow = 0, int firstColumn = 0) {
+    return {{row, 0, 0}, {}, firstRow, firstColumn, false, sink, context};
+}
+
 // Gives natural row y of a region whose rows come from elsewhere. It is asked
 // for each row at least once; after the highest row asked for so far it may be
 // asked for any of the ROW_SOURCE_REACH rows below it, and its rows stay valid
