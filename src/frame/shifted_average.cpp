@@ -241,6 +241,27 @@ struct TurnPlane {
     int delay;  // the turns it lets pass before its first step
 };
 
+// The ticks a turn's planes first .. end - 1 take: plane j takes its step s at
+// tick delay + s (takeTurns).
+int ticksOf(const TurnPlane* planes, int first, int end) {
+    int ticks = 0;
+    for (int j = first; j < end; ++j) {
+        ticks = std::max(ticks, planes[j].delay + lowBandLength(planes[j].height));
+    }
+    return ticks;
+}
+
+// The steps of planes first .. end - 1 that fall on tick t, in plane order.
+template <class Step>
+void stepsAt(const TurnPlane* planes, int first, int end, int t, const Step& step) {
+    for (int j = first; j < end; ++j) {
+        const int s = t - planes[j].delay;
+        if (s >= 0 && s < lowBandLength(planes[j].height)) {
+            step(j, s);
+        }
+    }
+}
+
 // Runs step(j, s) for every column or row step s of the planes j of a turn from
 // first to end - 1, one step of each plane in turn, each plane starting after its
 // delay. Row r of a plane comes from its step (r + dy) / 2; the delays (see
@@ -252,23 +273,90 @@ struct TurnPlane {
 template <class Step>
 void takeTurns(const TurnPlane* planes, int first, int end, const Step& step) {
     static_assert(ROW_SOURCE_REACH + PLANES_IN_TURN - 1 <= ROW_RING_ROWS);
-    int turns = 0;
-    for (int j = first; j < end; ++j) {
-        turns = std::max(turns, planes[j].delay + lowBandLength(planes[j].height));
-    }
-    for (int t = 0; t < turns; ++t) {
-        for (int j = first; j < end; ++j) {
-            const int s = t - planes[j].delay;
-            if (s >= 0 && s < lowBandLength(planes[j].height)) {
-                step(j, s);
-            }
-        }
+    const int ticks = ticksOf(planes, first, end);
+    for (int t = 0; t < ticks; ++t) {
+        stepsAt(planes, first, end, t, step);
     }
 }
 
 // The delay of a plane after one of delay previous at previousDy: enough that
 // its rows, from step (r + dy) / 2, come no earlier than the previous plane's.
 int delayOf(int previous, int previousDy, int dy) { return previous + std::max(0, (previousDy - dy + 1) / 2); }
+
+// The ticks by which the next turn's first column steps follow the current
+// turn's last-level steps, each next plane written over the current plane of its
+// place as that plane's rows are read for the last time (FOLLOWING_STEPS); or -1
+// where a next plane's low band is the shorter, so that its high band would
+// start on rows still to be read.
+int followingLag(const TurnPlane* current, const TurnPlane* next, int nextPlanes) {
+    int lag = 0;
+    for (int j = 0; j < nextPlanes; ++j) {
+        const int longer = lowBandLength(next[j].height) - lowBandLength(current[j].height);
+        if (longer < 0) {
+            return -1;
+        }
+        lag = std::max(lag, FOLLOWING_STEPS + longer + current[j].delay - next[j].delay);
+    }
+    return lag;
+}
+
+// The first level of a turn's planes from .. end - 1, step by step over the rows
+// that each of its column offsets' first row pass analyses into its ring as they
+// are asked for, then each plane's coarser levels; shrunk as they go, the
+// inverse of those follows at once, while the plane's low band is in cache.
+// Holds pointers into itself, so it is made where it stays.
+template <class Sample>
+struct FirstLevelsOfTurn {
+    using Analyzed = RowsAnalyzedOnDemand<SourceRows<Sample>>;
+
+    const TurnPlane* turn;
+    int stride;
+    int width;
+    const DenoiseParameters& parameters;
+    const ShiftedWorkingSet& set;
+    bool shrinking;
+    SourceRows<Sample> takes[2];
+    Analyzed analyzed[2];
+    MirroredRows<Analyzed> rows[PLANES_IN_TURN];
+
+    FirstLevelsOfTurn(const TurnPlane* planes, int from, int end, int planeStride, int planeWidth, int height,
+                      const SourceRows<Sample>& first, const SourceRows<Sample>& second, const TransformBuffers& buffers,
+                      const DenoiseParameters& denoising, const ShiftedWorkingSet& working, bool shrunk)
+        : turn(planes),
+          stride(planeStride),
+          width(planeWidth),
+          parameters(denoising),
+          set(working),
+          shrinking(shrunk),
+          takes{first, second},
+          analyzed{{takes[0], parameters, buffers, set.lines.ring, set.lines.ringStride, ROW_RING_ROWS,
+                    width + first.dx},
+                   {takes[1], parameters, buffers, set.secondRing, set.lines.ringStride, ROW_RING_ROWS,
+                    width + second.dx}} {
+        for (int j = from; j < end; ++j) {
+            rows[j] = {&analyzed[turn[j].rows], turn[j].dy, height};
+        }
+    }
+    FirstLevelsOfTurn(const FirstLevelsOfTurn&) = delete;
+    FirstLevelsOfTurn& operator=(const FirstLevelsOfTurn&) = delete;
+
+    void step(int j, int s) {
+        analyzeFirstLevelSteps(MirroredRows<Analyzed>::row, &rows[j], turn[j].plane, stride, width + turn[j].dx,
+                               turn[j].height, s, s + 1, parameters, set.lines, shrinking);
+    }
+    void reconstructInnerLevels(int j) const {
+        reconstructCoarserLevels(turn[j].plane, stride, width + turn[j].dx, turn[j].height, parameters, set.lines);
+    }
+    void finish(int from, int end) const {
+        for (int j = from; j < end; ++j) {
+            decomposeCoarserLevels(turn[j].plane, stride, width + turn[j].dx, turn[j].height, parameters, set.lines,
+                                   shrinking);
+            if (shrinking) {
+                reconstructInnerLevels(j);
+            }
+        }
+    }
+};
 
 template <class Sample>
 void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& to, int height,
@@ -290,15 +378,9 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
     if (countClipped) {
         startNoiseBlocks(width, height, set.threshold.noise);
     }
-    const auto rowsOf = [&](int dx, bool counting) {
-        return SourceRows<Sample>{source, to.stride, width, height, dx, counting, low, high, parameters, set};
-    };
-    using Analyzed = RowsAnalyzedOnDemand<SourceRows<Sample>>;
-    float* const rings[2] = {set.lines.ring, set.secondRing};
-    for (int first = 0; first < offsets; first += PLANES_IN_TURN) {
+    // The planes of the turn from offset first on, in the set's places 0 and 1.
+    const auto turnFrom = [&](int first, TurnPlane* turn) {
         const int planes = std::min(PLANES_IN_TURN, offsets - first);
-        const int firstDx = first / shifts;
-        TurnPlane turn[PLANES_IN_TURN];
         for (int j = 0; j < planes; ++j) {
             const int dx = (first + j) / shifts;
             const int dy = (first + j) % shifts;
@@ -306,57 +388,47 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
                        dy,
                        height + dy,
                        set.shifted + static_cast<std::size_t>(j) * set.planeFloats,
-                       dx - firstDx,
+                       dx - first / shifts,
                        j == 0 ? 0 : delayOf(turn[j - 1].delay, turn[j - 1].dy, dy)};
         }
-        const auto reconstructInnerLevels = [&](int j) {
-            reconstructCoarserLevels(turn[j].plane, stride, width + turn[j].dx, turn[j].height, parameters,
-                                     set.lines);
-        };
-        // The first column steps of planes from .. end - 1 over fresh analysed
-        // rows, then each plane's coarser levels; shrunk as they go, the inverse
-        // of those follows at once, while the plane's low band is in cache.
-        const auto analyzeFirstLevels = [&](int from, int end, bool counting, bool shrinking) {
-            const SourceRows<Sample> takes[2] = {rowsOf(firstDx, counting), rowsOf(firstDx + 1, false)};
-            Analyzed analyzed[2] = {
-                {takes[0], parameters, buffers, rings[0], set.lines.ringStride, ROW_RING_ROWS, width + firstDx},
-                {takes[1], parameters, buffers, rings[1], set.lines.ringStride, ROW_RING_ROWS, width + firstDx + 1}};
-            MirroredRows<Analyzed> rows[PLANES_IN_TURN];
-            for (int j = from; j < end; ++j) {
-                rows[j] = {&analyzed[turn[j].rows], turn[j].dy, height};
-            }
-            takeTurns(turn, from, end, [&](int j, int s) {
-                analyzeFirstLevelSteps(MirroredRows<Analyzed>::row, &rows[j], turn[j].plane, stride, width + turn[j].dx,
-                                       turn[j].height, s, s + 1, parameters, set.lines, shrinking);
-            });
-            for (int j = from; j < end; ++j) {
-                decomposeCoarserLevels(turn[j].plane, stride, width + turn[j].dx, turn[j].height, parameters,
-                                       set.lines, shrinking);
-                if (shrinking) {
-                    reconstructInnerLevels(j);
-                }
-            }
-        };
-        if (first == 0 && settings.automaticThreshold) {
-            // The threshold is chosen from the unshifted plane's decomposition,
-            // before the other planes of its turn need it.
-            analyzeFirstLevels(0, 1, countClipped, false);
-            parameters.threshold =
-                chooseFromDecomposition(turn[0].plane, stride, width, height, filter, set, threshold8, noise8);
-            shrinkPlane(turn[0].plane, stride, width, height, parameters);
-            reconstructInnerLevels(0);
-            analyzeFirstLevels(1, planes, false, true);
-        } else {
-            analyzeFirstLevels(0, planes, false, true);
+        return planes;
+    };
+    const auto firstLevelsOf = [&](const TurnPlane* turn, int from, int end, bool counting, bool shrinking) {
+        const int dx = turn[0].dx;
+        return FirstLevelsOfTurn<Sample>(
+            turn, from, end, stride, width, height,
+            {source, to.stride, width, height, dx, counting, low, high, parameters, set},
+            {source, to.stride, width, height, dx + 1, false, low, high, parameters, set}, buffers, parameters, set,
+            shrinking);
+    };
+    const auto analyzeTurn = [&](const TurnPlane* turn, int from, int end, bool counting, bool shrinking) {
+        FirstLevelsOfTurn<Sample> levels = firstLevelsOf(turn, from, end, counting, shrinking);
+        takeTurns(turn, from, end, [&](int j, int s) { levels.step(j, s); });
+        levels.finish(from, end);
+    };
+    TurnPlane turn[PLANES_IN_TURN];
+    int planes = turnFrom(0, turn);
+    if (settings.automaticThreshold) {
+        // The threshold is chosen from the unshifted plane's decomposition,
+        // before the other planes of its turn need it.
+        analyzeTurn(turn, 0, 1, countClipped, false);
+        parameters.threshold =
+            chooseFromDecomposition(turn[0].plane, stride, width, height, filter, set, threshold8, noise8);
+        shrinkPlane(turn[0].plane, stride, width, height, parameters);
+        reconstructCoarserLevels(turn[0].plane, stride, width, height, parameters, set.lines);
+        analyzeTurn(turn, 1, planes, false, true);
+    } else {
+        analyzeTurn(turn, 0, planes, false, true);
+    }
+    if constexpr (!std::is_same_v<Sample, float>) {
+        if (offsets == 1) {
+            // The only offset's rows are the output: stored as the last level finishes them.
+            synthesizeLevelStoring(*to.samples, turn[0].plane, stride, width, height, buffers, parameters.bank,
+                                   to.peak, to.destination, to.stride);
+            return;
         }
-        if constexpr (!std::is_same_v<Sample, float>) {
-            if (offsets == 1) {
-                // The only offset's rows are the output: stored as the last level finishes them.
-                synthesizeLevelStoring(*to.samples, turn[0].plane, stride, width, height, buffers, parameters.bank,
-                                       to.peak, to.destination, to.stride);
-                return;
-            }
-        }
+    }
+    for (int first = 0; first < offsets; first += PLANES_IN_TURN) {
         // The first plane hands its total on through the ring when the second
         // takes each row at most a step later: the same column offset, the
         // next row offset and no delay (see takeTurns).
@@ -367,10 +439,31 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
         for (int j = 0; j < planes; ++j) {
             targets[j] = sums.forOffset(first + j, j, turn[j].dx, turn[j].dy, handingOn, buffers.tempIn);
         }
-        takeTurns(turn, 0, planes, [&](int j, int s) {
+        const auto synthesize = [&](int j, int s) {
             synthesizeLastLevelSteps(turn[j].plane, stride, width + turn[j].dx, turn[j].height, s, s + 1, parameters,
                                      set.lines, targets[j]);
-        });
+        };
+        TurnPlane next[PLANES_IN_TURN];
+        const int nextPlanes = first + PLANES_IN_TURN < offsets ? turnFrom(first + PLANES_IN_TURN, next) : 0;
+        const int lag = nextPlanes > 0 ? followingLag(turn, next, nextPlanes) : -1;
+        if (lag >= 0) {
+            // The next turn's first level is analysed into the rows this one's
+            // last level has just read, while they are in cache.
+            FirstLevelsOfTurn<Sample> levels = firstLevelsOf(next, 0, nextPlanes, false, true);
+            const int ticks = std::max(ticksOf(turn, 0, planes), lag + ticksOf(next, 0, nextPlanes));
+            for (int t = 0; t < ticks; ++t) {
+                stepsAt(turn, 0, planes, t, synthesize);
+                stepsAt(next, 0, nextPlanes, t - lag, [&](int j, int s) { levels.step(j, s); });
+            }
+            levels.finish(0, nextPlanes);
+        } else {
+            takeTurns(turn, 0, planes, synthesize);
+            if (nextPlanes > 0) {
+                analyzeTurn(next, 0, nextPlanes, false, true);
+            }
+        }
+        std::copy_n(next, nextPlanes, turn);
+        planes = nextPlanes;
     }
 }
 

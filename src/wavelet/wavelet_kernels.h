@@ -87,6 +87,13 @@ inline constexpr int ROW_SOURCE_REACH = 9;
 using LevelGivingRows = void (*)(float* plane, int stride, int width, int height, int firstStep, int endStep,
                                  const TransformBuffers& buffers, const FilterBank& bank, const RowTarget& target);
 
+// A plane's first column analysis (the shrink table's analyzeColumnsOfRows, of
+// the same level) may be written over a plane whose last level is being given,
+// of a low band as long or longer by k: its step s after the level's step
+// s + FOLLOWING_STEPS + k, since every table then writes only rows that the level
+// has read for the last time.
+inline constexpr int FOLLOWING_STEPS = 3;
+
 struct WaveletKernels {
     PlanePass analyzeRows;
     PlanePass analyzeColumns;
