@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "kernel_check.h"
@@ -166,6 +167,69 @@ TEST_P(ShrinkRules, ColumnAnalysisOfRowsFromElsewhereMatches) {
                     });
                     ASSERT_TRUE(sameBits(expected, actual))
                         << "method " << method << ", " << width << "x" << height << ", kept width " << keptWidth;
+                }
+            }
+        }
+    }
+}
+
+// A plane's first column analysis written over a plane whose last level is
+// being given, FOLLOWING_STEPS (and the low bands' difference) behind it, in
+// the portable table and the checked one: the given rows and the analysed
+// plane are those of the two run apart, for low bands as long and one or two
+// longer, of odd and even heights.
+TEST_P(ShrinkRules, ColumnAnalysisFollowingALastLevelOverItsRowsMatchesBothRunApart) {
+    for (const Kernels* kernels : {&portable(), &checked()}) {
+        for (const int width : {7, 33, 40}) {
+            for (const int height : {21, 22, 40}) {
+                for (const int extra : {0, 1, 2, 3}) {
+                    const int nextHeight = height + extra;
+                    const int stride = width + 3;
+                    const int steps = (height + 1) >> 1;
+                    const int nextSteps = (nextHeight + 1) >> 1;
+                    const int lag = FOLLOWING_STEPS + nextSteps - steps;
+                    GuardedPlane<float> input(width, nextHeight, stride);
+                    input.fill([&] { return randomCoefficient(random) * 0.05f; });
+                    GuardedPlane<float> shared(width, nextHeight, stride);
+                    for (int y = 0; y < height; ++y) {
+                        for (int x = 0; x < width; ++x) {
+                            shared.at(x, y) = randomCoefficient(random);
+                        }
+                    }
+                    GuardedPlane<float> alone = shared;
+                    GuardedPlane<float> expectedRows(width, height, stride);
+                    GuardedPlane<float> actualRows = expectedRows;
+                    GuardedPlane<float> expectedNext(width, nextHeight, stride);
+                    const auto target = [&](GuardedPlane<float>& rows) {
+                        return RowTarget{{rows.data(), stride, -1}, {}, 0, 0, false, nullptr, nullptr};
+                    };
+                    ExactLineBuffers lines(nextHeight + width);
+                    const auto synthesize = [&](float* plane, int first, int end, const RowTarget& to) {
+                        kernels->wavelet->synthesizeLevelGivingRows(plane, stride, width, height, first, end,
+                                                                    lines.view(), FILTER_BANK_TAPS, to);
+                    };
+                    const auto analyze = [&](RingOfRows& rows, float* plane, int first, int end) {
+                        kernels->shrink->analyzeColumnsOfRows(RingOfRows::row, &rows, plane, stride, width,
+                                                              nextHeight, first, end, 0, 2, 4.0f, 85.0f, lines.view(),
+                                                              FILTER_BANK_TAPS);
+                    };
+                    RingOfRows apart(input, width);
+                    synthesize(alone.data(), 0, steps, target(expectedRows));
+                    analyze(apart, expectedNext.data(), 0, nextSteps);
+                    RingOfRows following(input, width);
+                    for (int t = 0; t < lag + nextSteps; ++t) {
+                        if (t < steps) {
+                            synthesize(shared.data(), t, t + 1, target(actualRows));
+                        }
+                        if (t >= lag) {
+                            analyze(following, shared.data(), t - lag, t - lag + 1);
+                        }
+                    }
+                    const std::string which = std::string(simdLevelName(kernels->level)) + ", " +
+                                              std::to_string(width) + "x" + std::to_string(height) + " then " +
+                                              std::to_string(nextHeight);
+                    ASSERT_TRUE(sameBits(expectedRows, actualRows)) << which;
+                    ASSERT_TRUE(sameBits(expectedNext, shared)) << which;
                 }
             }
         }
