@@ -99,8 +99,11 @@ struct SynthesisTaps {
 // additions, whose order is fixed, advance together and each addition's latency
 // is spent on the others. A synthesised sample is a chain of seven or nine
 // additions and gains from it; an analysed one, of four or five, measured no
-// faster in groups, which hold more registers.
-constexpr int SYNTHESIS_GROUP = 4;
+// faster in groups, which hold more registers. Sixteen lanes need only two
+// vectors for as many chains as four give at eight, and measured faster so
+// (whole frames up to 8 % less; the 4K and float shifted averages most).
+template <class V>
+constexpr int SYNTHESIS_GROUP = V::COUNT >= 16 ? 2 : 4;
 constexpr int ANALYSIS_GROUP = 1;
 
 // The low and high coefficients of N vectors at once: x(j, k) for vector j is the
@@ -354,7 +357,7 @@ void synthesizeSplitBandsEmitting(int n, const SplitRow& split, const SynthesisT
     const int lowSize = (n + 1) >> 1;
     const float* a = split.first;
     const float* d = split.second;
-    forEachVectorGroup<V, SYNTHESIS_GROUP>(lowSize, [&]<int N>(const int (&m)[N]) __attribute__((always_inline)) {
+    forEachVectorGroup<V, SYNTHESIS_GROUP<V>>(lowSize, [&]<int N>(const int (&m)[N]) __attribute__((always_inline)) {
         typename V::Reg even[N];
         typename V::Reg odd[N];
         synthesizePairs<V, N, FROM_ZERO>(
@@ -622,7 +625,7 @@ struct TileAnalysis {
 // their sums started from zero unless FROM_ZERO is false (startSum).
 template <class V, bool FROM_ZERO = true>
 struct TileSynthesis {
-    static constexpr int GROUP = SYNTHESIS_GROUP;
+    static constexpr int GROUP = SYNTHESIS_GROUP<V>;
     const Tile<V>& tile;
     int n;
     const SynthesisTaps<V>& taps;
@@ -692,7 +695,7 @@ void synthesizeLevelRows(float* plane, int stride, int width, int height, int fi
         const bool fetching = ahead < highSize;
         const float* lowAhead = plane + static_cast<std::ptrdiff_t>(fetching ? ahead : 0) * stride;
         const float* highAhead = plane + static_cast<std::ptrdiff_t>(fetching ? lowSize + ahead : 0) * stride;
-        forEachVectorGroup<V, SYNTHESIS_GROUP>(count, [&]<int N>(const int (&x)[N]) __attribute__((always_inline)) {
+        forEachVectorGroup<V, SYNTHESIS_GROUP<V>>(count, [&]<int N>(const int (&x)[N]) __attribute__((always_inline)) {
             int offsets[N];
             for (int j = 0; j < N; ++j) {
                 offsets[j] = first + x[j];
