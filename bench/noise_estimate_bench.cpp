@@ -11,6 +11,7 @@
 #include "bench_pictures.h"
 #include "bench_registry.h"
 #include "filter_bank.h"
+#include "kernels.h"
 #include "line_buffer.h"
 #include "noise_estimate.h"
 #include "plane_transform.h"
@@ -53,7 +54,7 @@ EstimatedPlane estimatedPlane(const BenchPlane& plane, SampleKind kind) {
 }
 
 // Every row of the three planes counted, then each plane's blocks read, per iteration.
-void runEstimate(benchmark::State& state, const FrameFormat& format) {
+void runEstimate(benchmark::State& state, const FrameFormat& format, const ThresholdKernels& kernels) {
     const BenchFrame frame = makeNoisyFrame(format);
     std::vector<EstimatedPlane> planes;
     for (const BenchPlane& plane : frame.planes) {
@@ -76,10 +77,10 @@ void runEstimate(benchmark::State& state, const FrameFormat& format) {
         for (const EstimatedPlane& plane : planes) {
             startNoiseBlocks(plane.width, plane.height, plane.scratch);
             for (int y = 0; y < plane.height; ++y) {
-                countClippedSamples(plane.samples.data() + static_cast<std::ptrdiff_t>(y) * plane.width, plane.width,
-                                    plane.height, y, 0.0f, high, plane.scratch);
+                countClippedSamples(kernels, plane.samples.data() + static_cast<std::ptrdiff_t>(y) * plane.width,
+                                    plane.width, plane.height, y, 0.0f, high, plane.scratch);
             }
-            sum += estimateNoise(plane.decomposed.data(), plane.width, plane.width, plane.height, gains,
+            sum += estimateNoise(kernels, plane.decomposed.data(), plane.width, plane.width, plane.height, gains,
                                  plane.scratch);
         }
     }
@@ -96,12 +97,9 @@ void registerNoiseEstimateBenchmarks(const RunOptions& options) {
         if (format.kind == SampleKind::Float) {
             continue;
         }
-        auto* registered = benchmark::RegisterBenchmark(
-            ("estimate/" + format.name).c_str(), [format](benchmark::State& state) { runEstimate(state, format); });
-        registered->Unit(benchmark::kMillisecond)->UseRealTime();
-        if (options.brief) {
-            registered->Iterations(1);
-        }
+        registerPerLevel(options, "estimate", format.name, [format](benchmark::State& state, SimdLevel level) {
+            runEstimate(state, format, *kernelsFor(level).threshold);
+        });
     }
 }
 

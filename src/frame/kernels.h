@@ -7,6 +7,7 @@
 #include "sample_kernels.h"
 #include "shrink_kernels.h"
 #include "simd_level.h"
+#include "threshold_kernels.h"
 #include "wavelet_kernels.h"
 
 namespace hushlet {
@@ -16,6 +17,7 @@ struct Kernels {
     const WaveletKernels* wavelet;
     const ShrinkKernels* shrink;
     const SampleKernels* samples;
+    const ThresholdKernels* threshold;
 };
 
 // The table of level, or the portable one when this machine or build lacks level

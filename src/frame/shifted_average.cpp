@@ -178,9 +178,9 @@ struct ShiftTarget {
 float chooseFromDecomposition(const float* plane, int stride, int width, int height, const FilterInstance& filter,
                               const ShiftedWorkingSet& set, double& threshold8, double& noise8) {
     const FilterSettings& settings = filter.settings;
-    const ThresholdChoice choice = chooseThreshold(plane, stride, width, height, filter.gains, settings.method,
-                                                   settings.percent, settings.shifts, settings.isFloat ? 0.0 : 1.0,
-                                                   set.threshold);
+    const ThresholdChoice choice =
+        chooseThreshold(*filter.kernels->threshold, plane, stride, width, height, filter.gains, settings.method,
+                        settings.percent, settings.shifts, settings.isFloat ? 0.0 : 1.0, set.threshold);
     const double toEightBit =
         settings.isFloat ? 255.0 : std::ldexp(1.0, 8 - settings.bitsPerSample);
     noise8 = choice.sigma * toEightBit;
@@ -225,7 +225,8 @@ struct SourceRows {
     void analyzeInto(int y, float* out, const TransformBuffers& buffers) const {
         const Sample* samples = source + static_cast<std::ptrdiff_t>(y) * stride;
         if (counting) {
-            countClippedSamples(samples, width, height, y, low, high, set.threshold.noise);
+            countClippedSamples(*parameters.kernels->threshold, samples, width, height, y, low, high,
+                                set.threshold.noise);
         }
         analyzeSampleRow(*parameters.kernels->samples, samples, out, width, dx, buffers, parameters.bank);
     }

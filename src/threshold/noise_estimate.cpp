@@ -175,23 +175,6 @@ double medianNoise(const float* plane, int stride, int width, int height, const 
     return (low + along * (high - low)) / NORMAL_MEDIAN_MAGNITUDE / tapEnergy(DECOMP_HIGH);
 }
 
-// Adds to energies, per block of a row of blocks, the squares of one band's
-// coefficients at left, top over each of their variances for unit noise.
-void addBandSquares(const float* plane, int stride, int left, int top, int across, float perVariance,
-                    float* energies) {
-    for (int r = 0; r < NOISE_BLOCK; ++r) {
-        const float* row = plane + static_cast<std::ptrdiff_t>(top + r) * stride + left;
-        for (int bx = 0; bx < across; ++bx) {
-            const float* v = row + bx * NOISE_BLOCK;
-            float sum = 0;
-            for (int c = 0; c < NOISE_BLOCK; ++c) {
-                sum += v[c] * v[c];
-            }
-            energies[bx] += sum * perVariance;
-        }
-    }
-}
-
 // A NaN or infinite energy counts as infinite, so that it sorts above every other.
 void makeOrderable(float* energies, int count) {
     for (int i = 0; i < count; ++i) {
@@ -205,29 +188,16 @@ void makeOrderable(float* energies, int count) {
 // level's three bands over each of their variances for unit noise, from the
 // rows of those bands at top: each block covers a side of NOISE_BLOCK / 2
 // coefficients there.
-void addSecondLevelSquares(const float* plane, int stride, int width, int height, int top, int across,
-                           const LevelEnergies& analysis, float* scores) {
-    constexpr int SIDE = NOISE_BLOCK / 2;
-    const int lw = lowBandLength(width);
-    const int lh = lowBandLength(height);
-    const int lw2 = lowBandLength(lw);
-    const int lh2 = lowBandLength(lh);
+void addSecondLevelSquares(const ThresholdKernels& kernels, const float* plane, int stride, int width, int height,
+                           int top, int across, const LevelEnergies& analysis, float* scores) {
+    const int lw2 = lowBandLength(lowBandLength(width));
+    const int lh2 = lowBandLength(lowBandLength(height));
     const auto perSide = static_cast<float>(1 / (analysis.high[1] * analysis.low[1]));
     const auto perDiagonal = static_cast<float>(1 / (analysis.high[1] * analysis.high[1]));
-    for (int r = 0; r < SIDE; ++r) {
-        const float* rowsHigh = plane + static_cast<std::ptrdiff_t>(top + r) * stride + lw2;
-        const float* columnsHigh = plane + static_cast<std::ptrdiff_t>(lh2 + top + r) * stride;
-        const float* diagonal = columnsHigh + lw2;
-        for (int bx = 0; bx < across; ++bx) {
-            float sides = 0;
-            float diagonals = 0;
-            for (int c = bx * SIDE; c < (bx + 1) * SIDE; ++c) {
-                sides += rowsHigh[c] * rowsHigh[c] + columnsHigh[c] * columnsHigh[c];
-                diagonals += diagonal[c] * diagonal[c];
-            }
-            scores[bx] += sides * perSide + diagonals * perDiagonal;
-        }
-    }
+    const float* rowsHigh = plane + static_cast<std::ptrdiff_t>(top) * stride + lw2;
+    const float* columnsHigh = plane + static_cast<std::ptrdiff_t>(lh2 + top) * stride;
+    kernels.addSecondLevelSquares(rowsHigh, columnsHigh, columnsHigh + lw2, stride, across, perSide, perDiagonal,
+                                  scores);
 }
 
 // Per block read, in block order: the energy of the finest diagonal band, each
@@ -236,8 +206,8 @@ void addSecondLevelSquares(const float* plane, int stride, int width, int height
 // The finest level's bands lie within the plane's high halves, and the second
 // level's within the first's low quarter at half the place, so a block's
 // coefficients of every band lie inside the plane.
-void blockEnergies(const float* plane, int stride, int width, int height, const BandGains& gains,
-                   const NoiseScratch& scratch) {
+void blockEnergies(const ThresholdKernels& kernels, const float* plane, int stride, int width, int height,
+                   const BandGains& gains, const NoiseScratch& scratch) {
     const int lw = lowBandLength(width);
     const int lh = lowBandLength(height);
     const int across = blocksAlong(width);
@@ -251,11 +221,11 @@ void blockEnergies(const float* plane, int stride, int width, int height, const 
         std::fill_n(energies, across, 0.0f);
         std::fill_n(scores, across, 0.0f);
         const int top = read * step * NOISE_BLOCK;
-        addBandSquares(plane, stride, lw, lh + top, across, perDiagonal, energies);
-        addBandSquares(plane, stride, lw, top, across, perSide, scores);
-        addBandSquares(plane, stride, 0, lh + top, across, perSide, scores);
+        kernels.addBandSquares(plane, stride, lw, lh + top, across, perDiagonal, energies);
+        kernels.addBandSquares(plane, stride, lw, top, across, perSide, scores);
+        kernels.addBandSquares(plane, stride, 0, lh + top, across, perSide, scores);
         if (gains.levels > 1) {
-            addSecondLevelSquares(plane, stride, width, height, top / 2, across, analysis, scores);
+            addSecondLevelSquares(kernels, plane, stride, width, height, top / 2, across, analysis, scores);
         }
         makeOrderable(energies, across);
         makeOrderable(scores, across);
@@ -437,8 +407,8 @@ std::uint16_t* columnSumsFor(const std::uint8_t*, const NoiseScratch& scratch) {
 std::uint32_t* columnSumsFor(const std::uint16_t*, const NoiseScratch& scratch) { return scratch.wordColumnSums; }
 
 template <class Sample>
-void countClippedSamplesOf(const Sample* row, int width, int height, int y, float low, float high,
-                           const NoiseScratch& scratch) {
+void countClippedSamplesOf(const ThresholdKernels& kernels, const Sample* row, int width, int height, int y,
+                           float low, float high, const NoiseScratch& scratch) {
     const int by = y / NOISE_BLOCK_SAMPLES;
     const int step = blockRowStep(width, height);
     if (by >= blocksAlong(height) || by % step != 0) {
@@ -484,20 +454,7 @@ void countClippedSamplesOf(const Sample* row, int width, int height, int y, floa
             belowHigh[bx] += SAMPLES * high - static_cast<float>(sum);
         }
     } else {
-        for (int bx = 0; bx < across; ++bx) {
-            const float* v = row + bx * NOISE_BLOCK_SAMPLES;
-            // Counted straight from the compares, in lanes, with no bytes to pack
-            // and unpack on the way.
-            int atBounds = 0;
-            for (int c = 0; c < NOISE_BLOCK_SAMPLES; ++c) {
-                atBounds += static_cast<int>(v[c] <= low) | static_cast<int>(v[c] >= high);
-            }
-            counts[bx] = static_cast<std::uint16_t>(counts[bx] + atBounds);
-            // In pairs, then pairs of pairs: no chain of eight additions to wait on.
-            const float sum = ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
-            aboveLow[bx] += sum - NOISE_BLOCK_SAMPLES * low;
-            belowHigh[bx] += NOISE_BLOCK_SAMPLES * high - sum;
-        }
+        kernels.countFloatBlocks(row, across, low, high, counts, aboveLow, belowHigh);
     }
 }
 
@@ -552,28 +509,28 @@ void startNoiseBlocks(int width, int height, const NoiseScratch& scratch) {
     std::fill_n(scratch.belowHigh, blocks, 0.0f);
 }
 
-void countClippedSamples(const std::uint8_t* row, int width, int height, int y, float low, float high,
-                         const NoiseScratch& scratch) {
-    countClippedSamplesOf(row, width, height, y, low, high, scratch);
+void countClippedSamples(const ThresholdKernels& kernels, const std::uint8_t* row, int width, int height, int y,
+                         float low, float high, const NoiseScratch& scratch) {
+    countClippedSamplesOf(kernels, row, width, height, y, low, high, scratch);
 }
 
-void countClippedSamples(const std::uint16_t* row, int width, int height, int y, float low, float high,
-                         const NoiseScratch& scratch) {
-    countClippedSamplesOf(row, width, height, y, low, high, scratch);
+void countClippedSamples(const ThresholdKernels& kernels, const std::uint16_t* row, int width, int height, int y,
+                         float low, float high, const NoiseScratch& scratch) {
+    countClippedSamplesOf(kernels, row, width, height, y, low, high, scratch);
 }
 
-void countClippedSamples(const float* row, int width, int height, int y, float low, float high,
-                         const NoiseScratch& scratch) {
-    countClippedSamplesOf(row, width, height, y, low, high, scratch);
+void countClippedSamples(const ThresholdKernels& kernels, const float* row, int width, int height, int y,
+                         float low, float high, const NoiseScratch& scratch) {
+    countClippedSamplesOf(kernels, row, width, height, y, low, high, scratch);
 }
 
-double estimateNoise(const float* plane, int stride, int width, int height, const BandGains& gains,
-                     const NoiseScratch& scratch) {
+double estimateNoise(const ThresholdKernels& kernels, const float* plane, int stride, int width, int height,
+                     const BandGains& gains, const NoiseScratch& scratch) {
     const std::size_t blocks = blocksOf(width, height);
     if (blocks < MIN_BLOCKS) {
         return medianNoise(plane, stride, width, height, scratch);
     }
-    blockEnergies(plane, stride, width, height, gains, scratch);
+    blockEnergies(kernels, plane, stride, width, height, gains, scratch);
     // Away from clipped samples; with too few such blocks, from every block.
     double level = noiseLevel(scratch.kept, keepUnclippedBlocks(blocks, scratch));
     if (level < 0) {
@@ -582,7 +539,8 @@ double estimateNoise(const float* plane, int stride, int width, int height, cons
     }
     const ClippingTable table = clippingTable();
     if (level > 0) {
-        const double corrected = noiseLevel(scratch.kept, keepBlocksForClipping(blocks, std::sqrt(level), table, scratch));
+        const double corrected =
+            noiseLevel(scratch.kept, keepBlocksForClipping(blocks, std::sqrt(level), table, scratch));
         if (corrected >= 0) {
             level = corrected;
         }

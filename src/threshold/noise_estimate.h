@@ -18,13 +18,9 @@
 #include <cstdint>
 
 #include "band_gains.h"
+#include "threshold_kernels.h"
 
 namespace hushlet {
-
-// A block is NOISE_BLOCK coefficients of the band a side, from the
-// NOISE_BLOCK_SAMPLES samples a side below them.
-inline constexpr int NOISE_BLOCK = 4;
-inline constexpr int NOISE_BLOCK_SAMPLES = 2 * NOISE_BLOCK;
 
 // A block's score by its other bands, and its diagonal energy.
 struct ScoredBlock {
@@ -61,17 +57,18 @@ void startNoiseBlocks(int width, int height, const NoiseScratch& scratch);
 // units, and how far they lie within them; straight from the frame's samples, so
 // that the row needs no float copy of its own. The rows of a row of blocks are
 // counted from its top down; for integer samples low and high are whole numbers
-// within their range.
-void countClippedSamples(const std::uint8_t* row, int width, int height, int y, float low, float high,
-                         const NoiseScratch& scratch);
-void countClippedSamples(const std::uint16_t* row, int width, int height, int y, float low, float high,
-                         const NoiseScratch& scratch);
-void countClippedSamples(const float* row, int width, int height, int y, float low, float high,
-                         const NoiseScratch& scratch);
+// within their range. kernels: any level's table, which all count alike.
+void countClippedSamples(const ThresholdKernels& kernels, const std::uint8_t* row, int width, int height, int y,
+                         float low, float high, const NoiseScratch& scratch);
+void countClippedSamples(const ThresholdKernels& kernels, const std::uint16_t* row, int width, int height, int y,
+                         float low, float high, const NoiseScratch& scratch);
+void countClippedSamples(const ThresholdKernels& kernels, const float* row, int width, int height, int y, float low,
+                         float high, const NoiseScratch& scratch);
 
 // The deviation of the plane's white noise, in its own units, from the plane
-// decomposed over gains.levels levels (the pyramid's layout) whose rows were counted.
-double estimateNoise(const float* plane, int stride, int width, int height, const BandGains& gains,
-                     const NoiseScratch& scratch);
+// decomposed over gains.levels levels (the pyramid's layout) whose rows were
+// counted; the same from every level's kernels.
+double estimateNoise(const ThresholdKernels& kernels, const float* plane, int stride, int width, int height,
+                     const BandGains& gains, const NoiseScratch& scratch);
 
 }  // namespace hushlet

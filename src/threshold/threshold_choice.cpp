@@ -257,10 +257,10 @@ void releaseThresholdScratch(ThresholdScratch& scratch) {
     scratch = ThresholdScratch{};
 }
 
-ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int height, const BandGains& gains,
-                                int method, float percent, int shifts, double outputStep,
-                                const ThresholdScratch& scratch) {
-    ThresholdChoice choice{estimateNoise(plane, stride, width, height, gains, scratch.noise), 0};
+ThresholdChoice chooseThreshold(const ThresholdKernels& kernels, const float* plane, int stride, int width,
+                                int height, const BandGains& gains, int method, float percent, int shifts,
+                                double outputStep, const ThresholdScratch& scratch) {
+    ThresholdChoice choice{estimateNoise(kernels, plane, stride, width, height, gains, scratch.noise), 0};
     // NaN or infinity in the plane make no noise figure; nothing to choose from.
     if (!(choice.sigma > 0) || !std::isfinite(choice.sigma)) {
         choice.sigma = 0;
@@ -293,16 +293,10 @@ ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int h
             // before is counted.
             const float* next =
                 y + rowStep < band.top + band.height ? row + static_cast<std::ptrdiff_t>(rowStep) * stride : row;
-            // Bin j >= 1 holds [j - 1, j) steps; the last also what lies above
-            // every candidate, NaN included (min gives its first operand then).
-            // First the bins of the row, in lanes, then their counts.
+            // The last bin holds what lies above every candidate. First the bins
+            // of the row, in lanes, then their counts.
             std::int32_t* bins = scratch.rowBins;
-            int inLast = 0;
-            for (int x = 0; x < bandWidth; ++x) {
-                const float edge = std::min(static_cast<float>(LAST_BIN), std::fabs(row[x]) * perStep + 1.0f);
-                bins[x] = static_cast<std::int32_t>(edge);
-                inLast |= static_cast<int>(edge == static_cast<float>(LAST_BIN));
-            }
+            const bool inLast = kernels.binMagnitudes(row, bandWidth, perStep, LAST_BIN, bins);
             const auto countFrom = [&](int first) {
                 for (int copy = 0; copy < HISTOGRAM_COPIES; ++copy) {
                     ++copies[copy * RISK_BINS + bins[first + copy]];
@@ -323,7 +317,7 @@ ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int h
             }
             // The last bin's magnitudes are rare: a second pass over the rows
             // that hold any, in the same order, keeps the sum's rounding.
-            if (inLast != 0) {
+            if (inLast) {
                 for (x = 0; x < bandWidth; ++x) {
                     const auto v = static_cast<double>(std::fabs(row[x]));
                     if (bins[x] == LAST_BIN && v > 0) {

@@ -13,6 +13,7 @@
 
 #include "band_gains.h"
 #include "noise_estimate.h"
+#include "threshold_kernels.h"
 
 namespace hushlet {
 
@@ -43,9 +44,9 @@ struct ThresholdChoice {
 // what the output is rounded to in the plane's units, 0 for float samples.
 // threshold is 0 also when the least risk's gain on leaving the plane as it is
 // could be no gain: when it is less than that rounding costs, or vanishes with
-// the noise a little lower than estimated.
-ThresholdChoice chooseThreshold(const float* plane, int stride, int width, int height, const BandGains& gains,
-                                int method, float percent, int shifts, double outputStep,
-                                const ThresholdScratch& scratch);
+// the noise a little lower than estimated. Every level's kernels choose alike.
+ThresholdChoice chooseThreshold(const ThresholdKernels& kernels, const float* plane, int stride, int width,
+                                int height, const BandGains& gains, int method, float percent, int shifts,
+                                double outputStep, const ThresholdScratch& scratch);
 
 }  // namespace hushlet

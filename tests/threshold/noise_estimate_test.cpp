@@ -38,11 +38,14 @@ double estimateOf(const Picture& picture, int levels, Counted counted = Counted:
     for (int y = 0; y < height; ++y) {
         const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(y) * width;
         if (counted == Counted::FLOATS) {
-            countClippedSamples(plane.data() + first, width, height, y, 0.0f, peak, scratch);
+            countClippedSamples(PORTABLE_THRESHOLD_KERNELS, plane.data() + first, width, height, y, 0.0f, peak,
+                                scratch);
         } else if (picture.format.bitsPerSample == 8) {
-            countClippedSamples(picture.samples.data() + first, width, height, y, 0.0f, peak, scratch);
+            countClippedSamples(PORTABLE_THRESHOLD_KERNELS, picture.samples.data() + first, width, height, y, 0.0f,
+                                peak, scratch);
         } else {
-            countClippedSamples(words.data() + first, width, height, y, 0.0f, peak, scratch);
+            countClippedSamples(PORTABLE_THRESHOLD_KERNELS, words.data() + first, width, height, y, 0.0f, peak,
+                                scratch);
         }
     }
     std::vector<float> tempIn(static_cast<std::size_t>(std::max(width, height)) + 32);
@@ -50,7 +53,7 @@ double estimateOf(const Picture& picture, int levels, Counted counted = Counted:
     decomposePlane(plane.data(), width, width, height, levels, tempIn.data(), tempOut.data(), FILTER_BANK_TAPS);
     BandGains gains{};
     EXPECT_EQ(computeBandGains(levels, gains), nullptr);
-    const double sigma = estimateNoise(plane.data(), width, width, height, gains, scratch);
+    const double sigma = estimateNoise(PORTABLE_THRESHOLD_KERNELS, plane.data(), width, width, height, gains, scratch);
     releaseNoiseScratch(scratch);
     return sigma / std::ldexp(1.0, picture.format.bitsPerSample - 8);
 }

@@ -60,7 +60,8 @@ TEST(ThresholdNoiseEstimate, AShapeWithoutNoiseHasNoneAndGetsTheLeastThreshold) 
     const Plane plane = decomposed(makeNoisyScene(Scene::FLAT, 8, 64, 48, 0, 1), 3);
     startNoiseBlocks(plane.width, plane.height, s.scratch.noise);
     const ThresholdChoice choice =
-        chooseThreshold(plane.samples.data(), plane.width, plane.width, plane.height, gainsOf(3), 2, 85.0f, 1, 1.0, s.scratch);
+        chooseThreshold(PORTABLE_THRESHOLD_KERNELS, plane.samples.data(), plane.width, plane.width, plane.height,
+                        gainsOf(3), 2, 85.0f, 1, 1.0, s.scratch);
     EXPECT_LT(choice.sigma, 1e-6);
     EXPECT_LT(choice.threshold, 1e-5);
     EXPECT_EQ(automaticThreshold(choice.threshold, choice.sigma, 2, 85.0f, 2, 1.0f), MIN_AUTO_THRESHOLD);
@@ -105,9 +106,9 @@ TEST(ThresholdLeastRisk, LeavesANoiselessIntegerPlaneAsItIsForEveryRule) {
         for (const int method : {0, 1, 2}) {
             for (const float percent : {85.0f, 100.0f}) {
                 for (const int shifts : {1, 2}) {
-                    const ThresholdChoice choice = chooseThreshold(plane.samples.data(), WIDTH, WIDTH, HEIGHT,
-                                                                   gainsOf(LEVELS), method, percent, shifts, 1.0,
-                                                                   s.scratch);
+                    const ThresholdChoice choice =
+                        chooseThreshold(PORTABLE_THRESHOLD_KERNELS, plane.samples.data(), WIDTH, WIDTH, HEIGHT,
+                                        gainsOf(LEVELS), method, percent, shifts, 1.0, s.scratch);
                     EXPECT_EQ(choice.threshold, 0.0) << "scene " << static_cast<int>(scene) << ", method " << method
                                                      << ", percent " << percent << ", shifts " << shifts
                                                      << ": noise " << choice.sigma;
@@ -128,7 +129,8 @@ TEST(ThresholdLeastRisk, CostsLittleMoreThanTheBestThresholdForEveryRule) {
     for (const int method : {0, 1, 2}) {
         for (const float percent : {50.0f, 85.0f, 100.0f}) {
             const ThresholdChoice choice =
-                chooseThreshold(noisy.samples.data(), WIDTH, WIDTH, HEIGHT, gains, method, percent, 1, 1.0, s.scratch);
+                chooseThreshold(PORTABLE_THRESHOLD_KERNELS, noisy.samples.data(), WIDTH, WIDTH, HEIGHT, gains, method,
+                                percent, 1, 1.0, s.scratch);
             double best = std::numeric_limits<double>::infinity();
             for (int step = 1; step <= 24; ++step) {
                 best = std::min(best, trueError(clean, noisy, method, static_cast<float>(SIGMA * 0.25 * step), percent));
@@ -159,7 +161,8 @@ TEST(ThresholdLeastRisk, NeverLeavesAFinelyTexturedPlaneWorseThanGivenForEveryRu
         for (const int method : {0, 1, 2}) {
             for (const float percent : {85.0f, 100.0f}) {
                 const ThresholdChoice choice =
-                    chooseThreshold(noisy.samples.data(), WIDTH, WIDTH, HEIGHT, gains, method, percent, 1, 1.0, s.scratch);
+                    chooseThreshold(PORTABLE_THRESHOLD_KERNELS, noisy.samples.data(), WIDTH, WIDTH, HEIGHT, gains,
+                                    method, percent, 1, 1.0, s.scratch);
                 const double error = choice.threshold > 0
                                          ? trueError(clean, noisy, method, static_cast<float>(choice.threshold), percent)
                                          : givenError;
