@@ -238,47 +238,72 @@ void blockEnergies(const ThresholdKernels& kernels, const float* plane, int stri
     }
 }
 
-// Moves the values of [first, last) up to limit to its front and returns the end
-// of those; a swap at every value and no branch, since either side is likely.
-float* partitionUpTo(float* first, float* last, float limit) {
-    float* end = first;
-    for (float* v = first; v < last; ++v) {
-        const float e = *v;
-        *v = *end;
-        *end = e;
-        end += static_cast<std::ptrdiff_t>(e <= limit);
+// Sorts the count values at values (no NaN) into increasing order by the bits
+// of their keys, a byte at a time, through keys and spare, which take count
+// each: some tens of thousands of operations, where a selection that branches
+// on every comparison guesses wrong at half of them. Once sorted, every
+// quantile that the refinement asks for is a look-up.
+void sortValues(float* values, int count, std::uint32_t* keys, std::uint32_t* spare) {
+    constexpr int DIGITS = 4;
+    constexpr int BINS = 256;
+    // Non-negative floats order as their bits; negative ones as their bits reversed.
+    const auto keyOf = [](float v) {
+        const auto bits = std::bit_cast<std::uint32_t>(v);
+        return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    };
+    std::array<std::array<int, BINS>, DIGITS> counts{};
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t key = keyOf(values[i]);
+        keys[i] = key;
+        for (int d = 0; d < DIGITS; ++d) {
+            ++counts[static_cast<std::size_t>(d)][(key >> (8 * d)) & (BINS - 1)];
+        }
     }
-    return end;
+    std::uint32_t* from = keys;
+    std::uint32_t* to = spare;
+    for (int d = 0; d < DIGITS; ++d) {
+        const int shift = 8 * d;
+        std::array<int, BINS>& starts = counts[static_cast<std::size_t>(d)];
+        // Values of nearly one size share their upper bytes: nothing to move.
+        if (starts[(from[0] >> shift) & (BINS - 1)] == count) {
+            continue;
+        }
+        int start = 0;
+        for (int& bin : starts) {
+            const int n = bin;
+            bin = start;
+            start += n;
+        }
+        for (int i = 0; i < count; ++i) {
+            to[starts[(from[i] >> shift) & (BINS - 1)]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t key = from[i];
+        values[i] = std::bit_cast<float>((key & 0x80000000u) != 0 ? key & 0x7FFFFFFFu : ~key);
+    }
 }
 
 // The noise variance that the kept blocks' energies give, or
-// -1 with too few of them; kept is reordered.
-double noiseLevel(float* kept, int count) {
+// -1 with too few of them; kept is sorted.
+double noiseLevel(float* kept, int count, const NoiseScratch& scratch) {
     if (count < MIN_BLOCKS) {
         return -1;
     }
-    // The rank-th of count values stands at the middle of its share.
+    sortValues(kept, count, scratch.sortKeys, scratch.sortSpare);
+    // The rank-th of the first of values stands at the middle of its share.
     const auto quantileOf = [&](int rank, int of, double share) {
-        float* kth = kept + (rank - 1);
-        std::nth_element(kept, kth, kept + of);
         const double p = share * (rank - 0.5) / of;
-        return static_cast<double>(*kth) / (BLOCK_DEGREES * chiSquareQuantileOverDegrees(p, BLOCK_DEGREES));
+        return static_cast<double>(kept[rank - 1]) / (BLOCK_DEGREES * chiSquareQuantileOverDegrees(p, BLOCK_DEGREES));
     };
     const double low = quantileOf(std::min(count, std::max(MIN_RANK, static_cast<int>(ENERGY_QUANTILE * count))),
                                   count, 1.0);
     const double keptTop = BLOCK_DEGREES * chiSquareQuantileOverDegrees(KEPT_SHARE, BLOCK_DEGREES);
     double level = low;
-    // The first below values are at most the last limit, the rest above it (no
-    // energy is NaN), so a new limit only moves values across the part on its
-    // side of the last.
-    int below = count;
-    float lastLimit = std::numeric_limits<float>::infinity();
     for (int i = 0; i < REFINEMENTS && level > 0; ++i) {
         const auto limit = static_cast<float>(level * keptTop);
-        below = static_cast<int>((limit <= lastLimit ? partitionUpTo(kept, kept + below, limit)
-                                                     : partitionUpTo(kept + below, kept + count, limit)) -
-                                 kept);
-        lastLimit = limit;
+        const auto below = static_cast<int>(std::upper_bound(kept, kept + count, limit) - kept);
         if (below < MIN_RANK) {
             break;
         }
@@ -474,14 +499,16 @@ const char* allocateNoiseScratch(int width, int height, NoiseScratch& scratch) {
     scratch.scores = allocateArray<float>(blocks + 1);
     scratch.keptScores = allocateArray<ScoredBlock>(blocks + 1);
     scratch.kept = allocateArray<float>(blocks + 1);
+    scratch.sortKeys = allocateArray<std::uint32_t>(blocks + 1);
+    scratch.sortSpare = allocateArray<std::uint32_t>(blocks + 1);
     scratch.medianCounts = allocateArray<std::uint32_t>(MEDIAN_BINS);
     const auto columns = static_cast<std::size_t>(width) + 1;
     scratch.byteColumnSums = allocateArray<std::uint16_t>(columns);
     scratch.wordColumnSums = allocateArray<std::uint32_t>(columns);
     scratch.columnClipped = allocateArray<std::uint8_t>(columns);
     if (!scratch.clipped || !scratch.aboveLow || !scratch.belowHigh || !scratch.energies || !scratch.scores ||
-        !scratch.keptScores || !scratch.kept || !scratch.medianCounts || !scratch.byteColumnSums ||
-        !scratch.wordColumnSums || !scratch.columnClipped) {
+        !scratch.keptScores || !scratch.kept || !scratch.sortKeys || !scratch.sortSpare || !scratch.medianCounts ||
+        !scratch.byteColumnSums || !scratch.wordColumnSums || !scratch.columnClipped) {
         return "malloc failure (noise blocks)";
     }
     return nullptr;
@@ -495,6 +522,8 @@ void releaseNoiseScratch(NoiseScratch& scratch) {
     releaseBytes(scratch.scores);
     releaseBytes(scratch.keptScores);
     releaseBytes(scratch.kept);
+    releaseBytes(scratch.sortKeys);
+    releaseBytes(scratch.sortSpare);
     releaseBytes(scratch.medianCounts);
     releaseBytes(scratch.byteColumnSums);
     releaseBytes(scratch.wordColumnSums);
@@ -532,15 +561,15 @@ double estimateNoise(const ThresholdKernels& kernels, const float* plane, int st
     }
     blockEnergies(kernels, plane, stride, width, height, gains, scratch);
     // Away from clipped samples; with too few such blocks, from every block.
-    double level = noiseLevel(scratch.kept, keepUnclippedBlocks(blocks, scratch));
+    double level = noiseLevel(scratch.kept, keepUnclippedBlocks(blocks, scratch), scratch);
     if (level < 0) {
         std::copy_n(scratch.energies, blocks, scratch.kept);
-        level = noiseLevel(scratch.kept, static_cast<int>(blocks));
+        level = noiseLevel(scratch.kept, static_cast<int>(blocks), scratch);
     }
     const ClippingTable table = clippingTable();
     if (level > 0) {
         const double corrected =
-            noiseLevel(scratch.kept, keepBlocksForClipping(blocks, std::sqrt(level), table, scratch));
+            noiseLevel(scratch.kept, keepBlocksForClipping(blocks, std::sqrt(level), table, scratch), scratch);
         if (corrected >= 0) {
             level = corrected;
         }

@@ -37,6 +37,8 @@ struct NoiseScratch {
     float* scores = nullptr;                // per block, of its other bands
     ScoredBlock* keptScores = nullptr;      // the blocks read last
     float* kept = nullptr;                  // the energies of the blocks read
+    std::uint32_t* sortKeys = nullptr;      // the kept energies' keys as they are sorted
+    std::uint32_t* sortSpare = nullptr;     // and where they are moved to
     std::uint32_t* medianCounts = nullptr;  // for planes too small for blocks
     // Per column of the row of blocks being counted, for integer samples: the
     // sum of its samples so far (of bytes, of 16-bit samples) and how many lie
