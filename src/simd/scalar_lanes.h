@@ -34,6 +34,10 @@ struct ScalarLanes {
         even = p[0];
         odd = p[1];
     }
+    static void unzip(Reg a, Reg b, Reg& even, Reg& odd) {
+        even = a;
+        odd = b;
+    }
     static void zip(Reg even, Reg odd, Reg& first, Reg& second) {
         first = even;
         second = odd;

@@ -1,29 +1,59 @@
 // The threshold table's loops written once over the lane types of
 // src/simd: each instruction-set file instantiates them with its own lanes. The
 // sums of a block are taken in the portable code's order, pairs of neighbours
-// found by deinterleaving; what is left over past the last whole vector goes to
-// the portable code. Everything here has internal linkage, so that no code
-// compiled for one instruction set is shared with another.
+// found by unzipping registers, with nothing on the stack (GCC on Win64 would
+// move it with aligned moves); what is left over past the last whole vector
+// goes to the portable code. Everything here has internal linkage, so that no
+// code compiled for one instruction set is shared with another.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "threshold_kernels.h"
 
 namespace hushlet {
 namespace {
 
-// Sums neighbouring pairs of the count values at from into to, in order; count a
-// multiple of 2 * Lanes::COUNT.
-template <class Lanes>
-void addNeighbours(const float* from, int count, float* to) {
-    for (int i = 0; i < count; i += 2 * Lanes::COUNT) {
-        typename Lanes::Reg even;
-        typename Lanes::Reg odd;
-        Lanes::deinterleave(from + i, even, odd);
-        Lanes::store(to + i / 2, Lanes::add(even, odd));
+// The integer samples' column sums as plain loops, which each file's compiler
+// puts in lanes of its own width: whole numbers, exact in any order.
+template <class Sample, class Sum>
+void sumColumnsOf(const Sample* row, int columns, Sample lowest, Sample highest, bool top, Sum* sums,
+                  std::uint8_t* clipped) {
+    const auto atBounds = [&](int x) {
+        return static_cast<std::uint8_t>(static_cast<int>(row[x] <= lowest) | static_cast<int>(row[x] >= highest));
+    };
+    if (top) {
+        for (int x = 0; x < columns; ++x) {
+            sums[x] = row[x];
+            clipped[x] = atBounds(x);
+        }
+        return;
     }
+    for (int x = 0; x < columns; ++x) {
+        sums[x] = static_cast<Sum>(sums[x] + row[x]);
+        clipped[x] = static_cast<std::uint8_t>(clipped[x] + atBounds(x));
+    }
+}
+
+void sumColumns8(const std::uint8_t* row, int columns, std::uint8_t lowest, std::uint8_t highest, bool top,
+                 std::uint16_t* sums, std::uint8_t* clipped) {
+    sumColumnsOf(row, columns, lowest, highest, top, sums, clipped);
+}
+
+void sumColumns16(const std::uint16_t* row, int columns, std::uint16_t lowest, std::uint16_t highest, bool top,
+                  std::uint32_t* sums, std::uint8_t* clipped) {
+    sumColumnsOf(row, columns, lowest, highest, top, sums, clipped);
+}
+
+// The sums of neighbouring lanes of the 2 * COUNT lanes of a and b, in order.
+template <class Lanes>
+typename Lanes::Reg addNeighbours(typename Lanes::Reg a, typename Lanes::Reg b) {
+    typename Lanes::Reg even;
+    typename Lanes::Reg odd;
+    Lanes::unzip(a, b, even, odd);
+    return Lanes::add(even, odd);
 }
 
 // storeBins(bins, edges) stores the lanes' edges truncated to whole numbers.
@@ -43,64 +73,44 @@ bool binMagnitudesWith(const float* row, int width, float perStep, int lastBin, 
         storeBins(bins + x, edge);
         greatest = Lanes::max(greatest, edge);
     }
-    float lanes[N];
-    Lanes::store(lanes, greatest);
-    bool inLast = false;
-    for (const float edge : lanes) {
-        inLast |= edge == static_cast<float>(lastBin);
-    }
+    const bool inLast = !Lanes::allTrue(Lanes::less(greatest, last));
     return PORTABLE_THRESHOLD_KERNELS.binMagnitudes(row + x, width - x, perStep, lastBin, bins + x) || inLast;
 }
 
+// A block's eight samples are summed as the portable code sums them, in pairs
+// and pairs of pairs, each level of the tree the neighbours of the one below.
+// Most rows lie within the bounds and count nothing; the others are counted
+// after their sums by the portable count.
 template <class Lanes>
 void countFloatBlocksWith(const float* row, int across, float low, float high, std::uint16_t* counts,
                           float* aboveLow, float* belowHigh) {
     constexpr int N = Lanes::COUNT;
-    constexpr int SAMPLES = NOISE_BLOCK_SAMPLES * N;
+    static_assert(NOISE_BLOCK_SAMPLES == 8);
     const auto lowest = Lanes::broadcast(low);
     const auto highest = Lanes::broadcast(high);
-    const auto one = Lanes::broadcast(1.0f);
-    const auto zero = Lanes::zero();
     const auto lowTotal = Lanes::broadcast(NOISE_BLOCK_SAMPLES * low);
     const auto highTotal = Lanes::broadcast(NOISE_BLOCK_SAMPLES * high);
-    float pairs[SAMPLES / 2];
-    float quads[SAMPLES / 4];
-    float sums[N];
-    float atBounds[SAMPLES];
+    // The least and greatest of every sample, each sample first, so that NaN,
+    // which is at no bound, leaves them as they were.
+    auto least = highest;
+    auto greatest = lowest;
     int bx = 0;
     for (; bx + N <= across; bx += N) {
         const float* v = row + static_cast<std::ptrdiff_t>(bx) * NOISE_BLOCK_SAMPLES;
-        // The sample first, so that NaN, which is at no bound, leaves the
-        // extremes as they were.
-        auto least = Lanes::load(v);
-        auto greatest = least;
-        for (int i = N; i < SAMPLES; i += N) {
-            const auto s = Lanes::load(v + i);
-            least = Lanes::min(s, least);
-            greatest = Lanes::max(s, greatest);
-        }
-        addNeighbours<Lanes>(v, SAMPLES, pairs);
-        addNeighbours<Lanes>(pairs, SAMPLES / 2, quads);
-        addNeighbours<Lanes>(quads, SAMPLES / 4, sums);
-        const auto sum = Lanes::load(sums);
+        const auto pairsOf = [&](int i) {
+            const auto a = Lanes::load(v + i * N);
+            const auto b = Lanes::load(v + (i + 1) * N);
+            least = Lanes::min(b, Lanes::min(a, least));
+            greatest = Lanes::max(b, Lanes::max(a, greatest));
+            return addNeighbours<Lanes>(a, b);
+        };
+        const auto first = addNeighbours<Lanes>(pairsOf(0), pairsOf(2));
+        const auto sum = addNeighbours<Lanes>(first, addNeighbours<Lanes>(pairsOf(4), pairsOf(6)));
         Lanes::store(aboveLow + bx, Lanes::add(Lanes::load(aboveLow + bx), Lanes::sub(sum, lowTotal)));
         Lanes::store(belowHigh + bx, Lanes::add(Lanes::load(belowHigh + bx), Lanes::sub(highTotal, sum)));
-        // Most blocks lie within the bounds and count nothing.
-        if (Lanes::allTrue(Lanes::less(lowest, least)) && Lanes::allTrue(Lanes::less(greatest, highest))) {
-            continue;
-        }
-        for (int i = 0; i < SAMPLES; i += N) {
-            const auto s = Lanes::load(v + i);
-            Lanes::store(atBounds + i, Lanes::select(Lanes::lessEqual(s, lowest), one,
-                                                     Lanes::select(Lanes::lessEqual(highest, s), one, zero)));
-        }
-        // Whole numbers up to eight: any order of addition gives them exactly.
-        addNeighbours<Lanes>(atBounds, SAMPLES, pairs);
-        addNeighbours<Lanes>(pairs, SAMPLES / 2, quads);
-        addNeighbours<Lanes>(quads, SAMPLES / 4, sums);
-        for (int b = 0; b < N; ++b) {
-            counts[bx + b] = static_cast<std::uint16_t>(counts[bx + b] + static_cast<int>(sums[b]));
-        }
+    }
+    if (!Lanes::allTrue(Lanes::less(lowest, least)) || !Lanes::allTrue(Lanes::less(greatest, highest))) {
+        countSamplesAtBounds(row, bx, low, high, counts);
     }
     PORTABLE_THRESHOLD_KERNELS.countFloatBlocks(row + static_cast<std::ptrdiff_t>(bx) * NOISE_BLOCK_SAMPLES,
                                                 across - bx, low, high, counts + bx, aboveLow + bx, belowHigh + bx);
@@ -110,38 +120,28 @@ template <class Lanes>
 void addBandSquaresWith(const float* plane, int stride, int left, int top, int across, float perVariance,
                         float* energies) {
     constexpr int N = Lanes::COUNT;
-    constexpr int COEFFICIENTS = NOISE_BLOCK * N;
     static_assert(NOISE_BLOCK == 4);
     const auto scale = Lanes::broadcast(perVariance);
-    float squares[COEFFICIENTS];
-    float halves[COEFFICIENTS];  // the even columns' squares, then the odd ones'
-    float columns[COEFFICIENTS];  // each column's squares, the first to the last
     int bx = 0;
     for (; bx + N <= across; bx += N) {
         for (int r = 0; r < NOISE_BLOCK; ++r) {
             const float* v = plane + static_cast<std::ptrdiff_t>(top + r) * stride + left + bx * NOISE_BLOCK;
-            for (int i = 0; i < COEFFICIENTS; i += N) {
-                const auto c = Lanes::load(v + i);
-                Lanes::store(squares + i, Lanes::mul(c, c));
+            typename Lanes::Reg q[NOISE_BLOCK];
+            for (int i = 0; i < NOISE_BLOCK; ++i) {
+                const auto c = Lanes::load(v + i * N);
+                q[i] = Lanes::mul(c, c);
             }
-            for (int i = 0; i < COEFFICIENTS / 2; i += N) {
-                typename Lanes::Reg even;
-                typename Lanes::Reg odd;
-                Lanes::deinterleave(squares + 2 * i, even, odd);
-                Lanes::store(halves + i, even);
-                Lanes::store(halves + COEFFICIENTS / 2 + i, odd);
-            }
-            for (int half = 0; half < 2; ++half) {
-                typename Lanes::Reg even;
-                typename Lanes::Reg odd;
-                Lanes::deinterleave(halves + half * COEFFICIENTS / 2, even, odd);
-                Lanes::store(columns + half * N, even);
-                Lanes::store(columns + (half + 2) * N, odd);
-            }
-            // Columns 0, 1, 2, 3 are at 0, N, 2N, 3N; summed from the first.
-            const auto sum = Lanes::add(Lanes::add(Lanes::add(Lanes::load(columns), Lanes::load(columns + N)),
-                                                   Lanes::load(columns + 2 * N)),
-                                        Lanes::load(columns + 3 * N));
+            // Each column's squares: the even and odd columns of each half of
+            // the blocks, then of those the first and second.
+            typename Lanes::Reg even[2];
+            typename Lanes::Reg odd[2];
+            Lanes::unzip(q[0], q[1], even[0], odd[0]);
+            Lanes::unzip(q[2], q[3], even[1], odd[1]);
+            typename Lanes::Reg column[NOISE_BLOCK];
+            Lanes::unzip(even[0], even[1], column[0], column[2]);
+            Lanes::unzip(odd[0], odd[1], column[1], column[3]);
+            // Summed from the first column, as the portable code sums them.
+            const auto sum = Lanes::add(Lanes::add(Lanes::add(column[0], column[1]), column[2]), column[3]);
             Lanes::store(energies + bx, Lanes::add(Lanes::load(energies + bx), Lanes::mul(sum, scale)));
         }
     }
@@ -157,25 +157,20 @@ void addSecondLevelSquaresWith(const float* rowsHigh, const float* columnsHigh, 
     static_assert(SIDE == 2);
     const auto sideScale = Lanes::broadcast(perSide);
     const auto diagonalScale = Lanes::broadcast(perDiagonal);
-    float sideSquares[SIDE * N];
-    float diagonalSquares[SIDE * N];
+    const auto squares = [](const float* p, std::ptrdiff_t at) {
+        const auto first = Lanes::load(p + at);
+        const auto second = Lanes::load(p + at + N);
+        return std::pair{Lanes::mul(first, first), Lanes::mul(second, second)};
+    };
     int bx = 0;
     for (; bx + N <= across; bx += N) {
         for (int r = 0; r < SIDE; ++r) {
             const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(r) * stride + bx * SIDE;
-            for (int i = 0; i < SIDE * N; i += N) {
-                const auto a = Lanes::load(rowsHigh + at + i);
-                const auto b = Lanes::load(columnsHigh + at + i);
-                const auto d = Lanes::load(diagonal + at + i);
-                Lanes::store(sideSquares + i, Lanes::add(Lanes::mul(a, a), Lanes::mul(b, b)));
-                Lanes::store(diagonalSquares + i, Lanes::mul(d, d));
-            }
-            typename Lanes::Reg first;
-            typename Lanes::Reg second;
-            Lanes::deinterleave(sideSquares, first, second);
-            const auto sides = Lanes::add(first, second);
-            Lanes::deinterleave(diagonalSquares, first, second);
-            const auto diagonals = Lanes::add(first, second);
+            const auto [a0, a1] = squares(rowsHigh, at);
+            const auto [b0, b1] = squares(columnsHigh, at);
+            const auto [d0, d1] = squares(diagonal, at);
+            const auto sides = addNeighbours<Lanes>(Lanes::add(a0, b0), Lanes::add(a1, b1));
+            const auto diagonals = addNeighbours<Lanes>(d0, d1);
             const auto weighted = Lanes::add(Lanes::mul(sides, sideScale), Lanes::mul(diagonals, diagonalScale));
             Lanes::store(scores + bx, Lanes::add(Lanes::load(scores + bx), weighted));
         }

@@ -427,6 +427,16 @@ double quietBlocksLevel(int count, const NoiseScratch& scratch) {
     return means[least];
 }
 
+// The table's column sums for the sample type.
+void sumColumns(const ThresholdKernels& kernels, const std::uint8_t* row, int columns, std::uint8_t lowest,
+                std::uint8_t highest, bool top, std::uint16_t* sums, std::uint8_t* clipped) {
+    kernels.sumColumns8(row, columns, lowest, highest, top, sums, clipped);
+}
+void sumColumns(const ThresholdKernels& kernels, const std::uint16_t* row, int columns, std::uint16_t lowest,
+                std::uint16_t highest, bool top, std::uint32_t* sums, std::uint8_t* clipped) {
+    kernels.sumColumns16(row, columns, lowest, highest, top, sums, clipped);
+}
+
 // The column sums of the counted row of blocks, wide enough for eight samples.
 std::uint16_t* columnSumsFor(const std::uint8_t*, const NoiseScratch& scratch) { return scratch.byteColumnSums; }
 std::uint32_t* columnSumsFor(const std::uint16_t*, const NoiseScratch& scratch) { return scratch.wordColumnSums; }
@@ -450,19 +460,10 @@ void countClippedSamplesOf(const ThresholdKernels& kernels, const Sample* row, i
         // blocks summed on their own would cost a reduction of eight samples
         // each. The sums are whole numbers well within a float's precision, so
         // they are the float rows' sums exactly.
-        const auto lowest = static_cast<Sample>(low);
-        const auto highest = static_cast<Sample>(high);
         auto* sums = columnSumsFor(row, scratch);
-        using Sum = std::remove_pointer_t<decltype(sums)>;
-        std::uint8_t* clipped = scratch.columnClipped;
-        const int columns = across * NOISE_BLOCK_SAMPLES;
-        const bool top = y % NOISE_BLOCK_SAMPLES == 0;
-        for (int x = 0; x < columns; ++x) {
-            const Sample v = row[x];
-            const int atBounds = static_cast<int>(v <= lowest) | static_cast<int>(v >= highest);
-            sums[x] = static_cast<Sum>((top ? 0 : sums[x]) + v);
-            clipped[x] = static_cast<std::uint8_t>((top ? 0 : clipped[x]) + atBounds);
-        }
+        const std::uint8_t* clipped = scratch.columnClipped;
+        sumColumns(kernels, row, across * NOISE_BLOCK_SAMPLES, static_cast<Sample>(low), static_cast<Sample>(high),
+                   y % NOISE_BLOCK_SAMPLES == 0, sums, scratch.columnClipped);
         if (y % NOISE_BLOCK_SAMPLES != NOISE_BLOCK_SAMPLES - 1) {
             return;
         }

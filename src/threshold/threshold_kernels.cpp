@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "lane_threshold_loops.h"
+
 namespace hushlet {
 
 namespace {
@@ -22,15 +24,9 @@ bool binMagnitudes(const float* row, int width, float perStep, int lastBin, std:
 
 void countFloatBlocks(const float* row, int across, float low, float high, std::uint16_t* counts, float* aboveLow,
                       float* belowHigh) {
+    countSamplesAtBounds(row, across, low, high, counts);
     for (int bx = 0; bx < across; ++bx) {
         const float* v = row + bx * NOISE_BLOCK_SAMPLES;
-        // Counted straight from the compares, with no bytes to pack and unpack
-        // on the way.
-        int atBounds = 0;
-        for (int c = 0; c < NOISE_BLOCK_SAMPLES; ++c) {
-            atBounds += static_cast<int>(v[c] <= low) | static_cast<int>(v[c] >= high);
-        }
-        counts[bx] = static_cast<std::uint16_t>(counts[bx] + atBounds);
         // In pairs, then pairs of pairs: no chain of eight additions to wait on.
         const float sum = ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
         aboveLow[bx] += sum - NOISE_BLOCK_SAMPLES * low;
@@ -72,7 +68,20 @@ void addSecondLevelSquares(const float* rowsHigh, const float* columnsHigh, cons
 
 }  // namespace
 
-constinit const ThresholdKernels PORTABLE_THRESHOLD_KERNELS = {binMagnitudes, countFloatBlocks, addBandSquares,
-                                                               addSecondLevelSquares};
+void countSamplesAtBounds(const float* row, int across, float low, float high, std::uint16_t* counts) {
+    for (int bx = 0; bx < across; ++bx) {
+        const float* v = row + bx * NOISE_BLOCK_SAMPLES;
+        // Counted straight from the compares, with no bytes to pack and unpack
+        // on the way.
+        int atBounds = 0;
+        for (int c = 0; c < NOISE_BLOCK_SAMPLES; ++c) {
+            atBounds += static_cast<int>(v[c] <= low) | static_cast<int>(v[c] >= high);
+        }
+        counts[bx] = static_cast<std::uint16_t>(counts[bx] + atBounds);
+    }
+}
+
+constinit const ThresholdKernels PORTABLE_THRESHOLD_KERNELS = {
+    binMagnitudes, sumColumns8, sumColumns16, countFloatBlocks, addBandSquares, addSecondLevelSquares};
 
 }  // namespace hushlet

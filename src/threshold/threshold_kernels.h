@@ -16,6 +16,13 @@ struct ThresholdKernels {
     // [j - 1, j) steps of 1 / perStep, lastBin also everything above, NaN
     // included. Returns whether any lies in lastBin.
     bool (*binMagnitudes)(const float* row, int width, float perStep, int lastBin, std::int32_t* bins);
+    // For each of the columns integer samples of a row of a row of blocks: adds
+    // it to sums and whether it lies at or beyond lowest or highest to clipped;
+    // at the top row of the row of blocks, in place of what they held.
+    void (*sumColumns8)(const std::uint8_t* row, int columns, std::uint8_t lowest, std::uint8_t highest, bool top,
+                        std::uint16_t* sums, std::uint8_t* clipped);
+    void (*sumColumns16)(const std::uint16_t* row, int columns, std::uint16_t lowest, std::uint16_t highest,
+                         bool top, std::uint32_t* sums, std::uint8_t* clipped);
     // For each of across blocks of NOISE_BLOCK_SAMPLES float samples of a row:
     // adds to counts those at or beyond low or high, to aboveLow their sum's
     // height over the low bound and to belowHigh its depth under the high one.
@@ -34,5 +41,8 @@ struct ThresholdKernels {
 };
 
 extern const ThresholdKernels PORTABLE_THRESHOLD_KERNELS;
+
+// countFloatBlocks' counts alone, at the baseline: every level's table counts so.
+void countSamplesAtBounds(const float* row, int across, float low, float high, std::uint16_t* counts);
 
 }  // namespace hushlet

@@ -1,7 +1,8 @@
 // The automatic threshold's loops at each level against the portable ones: the
 // bins of magnitudes on and beside bin edges, above every bin, NaN and
-// infinities; the count of a row's blocks with samples on, beyond and just
-// inside the bounds, or none there; the blocks' sums of squares. Lengths run
+// infinities; the integer rows' column sums; the count of a row's blocks with
+// samples on, beyond and just inside the bounds, or none there; the blocks' sums
+// of squares. Lengths run
 // from below the narrowest vector to past the widest, so every tail is taken.
 #include <gtest/gtest.h>
 
@@ -88,6 +89,43 @@ TEST_P(ThresholdKernelCheck, BlockCountsMatchThePortableOnes) {
             ASSERT_TRUE(sameBits(expectedBelow, actualBelow)) << "across " << across;
         }
     }
+}
+
+// The integer rows' column sums, at a row of blocks' top and below it, with
+// samples at, beyond and beside the bounds and at both ends of the range.
+template <class Sample, class Sum, class SumColumns>
+void checkColumnSums(std::mt19937& random, int maximum, SumColumns portable, SumColumns checked) {
+    const auto lowest = static_cast<Sample>(16);
+    const auto highest = static_cast<Sample>(maximum - 20);
+    for (const int columns : LENGTHS) {
+        GuardedPlane<Sample> row(columns, 1, columns);
+        const int ends[] = {0, 15, 16, 17, maximum - 21, maximum - 20, maximum - 19, maximum};
+        row.fill([&] {
+            const int kind = std::uniform_int_distribution<int>(0, 15)(random);
+            return static_cast<Sample>(kind < 8 ? ends[kind] : std::uniform_int_distribution<int>(0, maximum)(random));
+        });
+        for (const bool top : {true, false}) {
+            GuardedPlane<Sum> expectedSums(columns, 1, columns);
+            GuardedPlane<std::uint8_t> expectedClipped(columns, 1, columns);
+            expectedSums.fill(
+                [&] { return static_cast<Sum>(std::uniform_int_distribution<int>(0, 7 * maximum)(random)); });
+            expectedClipped.fill(
+                [&] { return static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 7)(random)); });
+            GuardedPlane<Sum> actualSums = expectedSums;
+            GuardedPlane<std::uint8_t> actualClipped = expectedClipped;
+            portable(row.data(), columns, lowest, highest, top, expectedSums.data(), expectedClipped.data());
+            checked(row.data(), columns, lowest, highest, top, actualSums.data(), actualClipped.data());
+            ASSERT_TRUE(sameBits(expectedSums, actualSums)) << "columns " << columns << ", top " << top;
+            ASSERT_TRUE(sameBits(expectedClipped, actualClipped)) << "columns " << columns << ", top " << top;
+        }
+    }
+}
+
+TEST_P(ThresholdKernelCheck, ColumnSumsMatchThePortableOnes) {
+    checkColumnSums<std::uint8_t, std::uint16_t>(random, 255, portable().threshold->sumColumns8,
+                                                 checked().threshold->sumColumns8);
+    checkColumnSums<std::uint16_t, std::uint32_t>(random, 65535, portable().threshold->sumColumns16,
+                                                  checked().threshold->sumColumns16);
 }
 
 TEST_P(ThresholdKernelCheck, BlockSquaresMatchThePortableOnes) {

@@ -46,6 +46,11 @@ struct NeonLanes {
         even = pair.val[0];
         odd = pair.val[1];
     }
+    // The same of the 2 * COUNT lanes of a and b.
+    static void unzip(Reg a, Reg b, Reg& even, Reg& odd) {
+        even = vuzp1q_f32(a, b);
+        odd = vuzp2q_f32(a, b);
+    }
     // The inverse: even[0], odd[0], even[1], ... as the 2 * COUNT lanes of first and second.
     static void zip(Reg even, Reg odd, Reg& first, Reg& second) {
         first = vzip1q_f32(even, odd);

@@ -39,8 +39,10 @@ struct Avx2Lanes {
 
     // p[0], p[2], ... into even and p[1], p[3], ... into odd, from 2 * COUNT floats.
     static void deinterleave(const float* p, Reg& even, Reg& odd) {
-        const Reg a = _mm256_loadu_ps(p);
-        const Reg b = _mm256_loadu_ps(p + 8);
+        unzip(_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8), even, odd);
+    }
+    // The same of the 2 * COUNT lanes of a and b.
+    static void unzip(Reg a, Reg b, Reg& even, Reg& odd) {
         // Within each 128-bit half, then the halves' 64-bit quarters back in order.
         const Reg e = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
         const Reg o = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));

@@ -45,8 +45,10 @@ struct Avx512Lanes {
 
     // p[0], p[2], ... into even and p[1], p[3], ... into odd, from 2 * COUNT floats.
     static void deinterleave(const float* p, Reg& even, Reg& odd) {
-        const Reg a = _mm512_loadu_ps(p);
-        const Reg b = _mm512_loadu_ps(p + 16);
+        unzip(_mm512_loadu_ps(p), _mm512_loadu_ps(p + 16), even, odd);
+    }
+    // The same of the 2 * COUNT lanes of a and b.
+    static void unzip(Reg a, Reg b, Reg& even, Reg& odd) {
         // Indices 16 .. 31 pick from b.
         even = _mm512_permutex2var_ps(
             a, _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), b);

@@ -39,8 +39,10 @@ struct Sse2Lanes {
 
     // p[0], p[2], ... into even and p[1], p[3], ... into odd, from 2 * COUNT floats.
     static void deinterleave(const float* p, Reg& even, Reg& odd) {
-        const Reg a = _mm_loadu_ps(p);
-        const Reg b = _mm_loadu_ps(p + 4);
+        unzip(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), even, odd);
+    }
+    // The same of the 2 * COUNT lanes of a and b.
+    static void unzip(Reg a, Reg b, Reg& even, Reg& odd) {
         even = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
         odd = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
     }

@@ -18,7 +18,7 @@ bool binMagnitudes(const float* row, int width, float perStep, int lastBin, std:
 
 }  // namespace
 
-constinit const ThresholdKernels NEON_THRESHOLD_KERNELS = {binMagnitudes, countFloatBlocksWith<NeonLanes>,
+constinit const ThresholdKernels NEON_THRESHOLD_KERNELS = {binMagnitudes, sumColumns8, sumColumns16, countFloatBlocksWith<NeonLanes>,
                                                            addBandSquaresWith<NeonLanes>,
                                                            addSecondLevelSquaresWith<NeonLanes>};
 
