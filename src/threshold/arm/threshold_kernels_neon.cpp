@@ -18,8 +18,8 @@ bool binMagnitudes(const float* row, int width, float perStep, int lastBin, std:
 
 }  // namespace
 
-constinit const ThresholdKernels NEON_THRESHOLD_KERNELS = {binMagnitudes, sumColumns8, sumColumns16, countFloatBlocksWith<NeonLanes>,
-                                                           addBandSquaresWith<NeonLanes>,
-                                                           addSecondLevelSquaresWith<NeonLanes>};
+constinit const ThresholdKernels NEON_THRESHOLD_KERNELS = {
+    binMagnitudes, sumColumns8, sumColumns16, countFloatBlocksWith<NeonLanes>, addBandSquaresWith<NeonLanes>,
+    addSecondLevelSquaresWith<NeonLanes>};
 
 }  // namespace hushlet

@@ -18,8 +18,8 @@ bool binMagnitudes(const float* row, int width, float perStep, int lastBin, std:
 
 }  // namespace
 
-constinit const ThresholdKernels AVX2_THRESHOLD_KERNELS = {binMagnitudes, sumColumns8, sumColumns16, countFloatBlocksWith<Avx2Lanes>,
-                                                           addBandSquaresWith<Avx2Lanes>,
-                                                           addSecondLevelSquaresWith<Avx2Lanes>};
+constinit const ThresholdKernels AVX2_THRESHOLD_KERNELS = {
+    binMagnitudes, sumColumns8, sumColumns16, countFloatBlocksWith<Avx2Lanes>, addBandSquaresWith<Avx2Lanes>,
+    addSecondLevelSquaresWith<Avx2Lanes>};
 
 }  // namespace hushlet

@@ -18,8 +18,8 @@ bool binMagnitudes(const float* row, int width, float perStep, int lastBin, std:
 
 }  // namespace
 
-constinit const ThresholdKernels AVX512_THRESHOLD_KERNELS = {binMagnitudes, sumColumns8, sumColumns16, countFloatBlocksWith<Avx512Lanes>,
-                                                             addBandSquaresWith<Avx512Lanes>,
-                                                             addSecondLevelSquaresWith<Avx512Lanes>};
+constinit const ThresholdKernels AVX512_THRESHOLD_KERNELS = {
+    binMagnitudes, sumColumns8, sumColumns16, countFloatBlocksWith<Avx512Lanes>, addBandSquaresWith<Avx512Lanes>,
+    addSecondLevelSquaresWith<Avx512Lanes>};
 
 }  // namespace hushlet

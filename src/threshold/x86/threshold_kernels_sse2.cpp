@@ -18,8 +18,8 @@ bool binMagnitudes(const float* row, int width, float perStep, int lastBin, std:
 
 }  // namespace
 
-constinit const ThresholdKernels SSE2_THRESHOLD_KERNELS = {binMagnitudes, sumColumns8, sumColumns16, countFloatBlocksWith<Sse2Lanes>,
-                                                           addBandSquaresWith<Sse2Lanes>,
-                                                           addSecondLevelSquaresWith<Sse2Lanes>};
+constinit const ThresholdKernels SSE2_THRESHOLD_KERNELS = {
+    binMagnitudes, sumColumns8, sumColumns16, countFloatBlocksWith<Sse2Lanes>, addBandSquaresWith<Sse2Lanes>,
+    addSecondLevelSquaresWith<Sse2Lanes>};
 
 }  // namespace hushlet
