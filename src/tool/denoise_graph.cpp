@@ -26,8 +26,8 @@ void setFilterArguments(const vs3::VSAPI* api, vs3::VSMap* args, const FilterArg
 
 }  // namespace
 
-DenoiseGraph::DenoiseGraph(const ClipShape& shape, const HostSettings& settings, ehost::FrameProducer produce)
-    : api_(ehost::apiV3()), width_(shape.width), height_(shape.height) {
+DenoiseGraph::DenoiseGraph(const ClipShape& shape, const HostSettings& settings)
+    : api_(ehost::apiV3()), shape_(shape), settings_(settings) {
     ehost::CoreOptions options;
     options.threads = settings.threads;
     // The plugin is trusted here (the tests check it with the host's checks on);
@@ -35,51 +35,50 @@ DenoiseGraph::DenoiseGraph(const ClipShape& shape, const HostSettings& settings,
     options.checkFrames = false;
     options.reuseFrameMemory = true;
     core_ = ehost::createCore(options);
-    // A constructor that throws runs no destructor: release what was made here.
-    try {
-        std::string error;
-        if (!ehost::loadPlugin(core_, settings.pluginPath, &error))
-            throw ToolError("cannot load the filter from " + settings.pluginPath + ": " + error);
-        vs3::VSPlugin* plugin = api_->getPluginByNs("hl", core_);
-        if (!plugin)
-            throw ToolError(settings.pluginPath + " does not register the hl namespace");
-        format_ = registerPictureFormat(api_, core_, shape.format);
-        if (!format_)
-            throw ToolError("the host has no format for " + std::to_string(shape.format.bitsPerSample) + "-bit samples");
-
-        vs3::VSVideoInfo info{};
-        info.format = format_;
-        info.fpsNum = shape.fpsNum;
-        info.fpsDen = shape.fpsDen;
-        info.width = shape.width;
-        info.height = shape.height;
-        info.numFrames = shape.numFrames;
-        vs3::VSNodeRef* source = ehost::createSourceNode(core_, info, std::move(produce));
-
-        vs3::VSMap* args = api_->createMap();
-        api_->propSetNode(args, "clip", source, vs3::paReplace);
-        api_->freeNode(source);
-        setFilterArguments(api_, args, settings.filter);
-        vs3::VSMap* result = api_->invoke(plugin, "HushletTI", args);
-        api_->freeMap(args);
-        if (const char* refusal = api_->getError(result)) {
-            const std::string message = refusal;
-            api_->freeMap(result);
-            throw FilterRefusal(message);
-        }
-        int missing = 0;
-        output_ = api_->propGetNode(result, "clip", 0, &missing);
-        api_->freeMap(result);
-        if (!output_)
-            throw ToolError("the filter returned no clip");
-    } catch (...) {
+    format_ = registerPictureFormat(api_, core_, shape.format);
+    if (!format_) {
         release();
-        throw;
+        throw ToolError("the host has no format for " + std::to_string(shape.format.bitsPerSample) + "-bit samples");
     }
 }
 
 DenoiseGraph::~DenoiseGraph() {
     release();
+}
+
+void DenoiseGraph::connect(ehost::FrameProducer produce) {
+    std::string error;
+    if (!ehost::loadPlugin(core_, settings_.pluginPath, &error))
+        throw ToolError("cannot load the filter from " + settings_.pluginPath + ": " + error);
+    vs3::VSPlugin* plugin = api_->getPluginByNs("hl", core_);
+    if (!plugin)
+        throw ToolError(settings_.pluginPath + " does not register the hl namespace");
+
+    vs3::VSVideoInfo info{};
+    info.format = format_;
+    info.fpsNum = shape_.fpsNum;
+    info.fpsDen = shape_.fpsDen;
+    info.width = shape_.width;
+    info.height = shape_.height;
+    info.numFrames = shape_.numFrames;
+    vs3::VSNodeRef* source = ehost::createSourceNode(core_, info, std::move(produce));
+
+    vs3::VSMap* args = api_->createMap();
+    api_->propSetNode(args, "clip", source, vs3::paReplace);
+    api_->freeNode(source);
+    setFilterArguments(api_, args, settings_.filter);
+    vs3::VSMap* result = api_->invoke(plugin, "HushletTI", args);
+    api_->freeMap(args);
+    if (const char* refusal = api_->getError(result)) {
+        const std::string message = refusal;
+        api_->freeMap(result);
+        throw FilterRefusal(message);
+    }
+    int missing = 0;
+    output_ = api_->propGetNode(result, "clip", 0, &missing);
+    api_->freeMap(result);
+    if (!output_)
+        throw ToolError("the filter returned no clip");
 }
 
 int DenoiseGraph::threadCount() const {

@@ -49,6 +49,8 @@ struct FramesInFlight {
     std::condition_variable room;      // a frame was taken, or reading is over
     std::map<int, vs3::VSFrameRef*> inputs;  // read, not yet asked for by the source node
     std::map<int, FrameResult> results;
+    vs3::VSNodeRef* output = nullptr;  // the filter's, once the plugin is loaded
+    std::vector<int> unasked;          // frames read before that, to be asked for then
     int pending = 0;        // asked for, no answer yet
     int started = 0;        // frames a reading thread took on
     int taken = 0;          // results taken
@@ -160,9 +162,13 @@ void readFrames(FramesInFlight& flight, const DenoiseGraph& graph, int maxInFlig
                 return;
             }
             flight.inputs[n] = frame;
+            if (!flight.output) {
+                flight.unasked.push_back(n);
+                continue;
+            }
             ++flight.pending;
         }
-        flight.api->getFrameAsync(n, graph.output(), receiveFrame, &flight);
+        flight.api->getFrameAsync(n, flight.output, receiveFrame, &flight);
     }
 }
 
@@ -195,7 +201,7 @@ void denoiseFrames(const ClipShape& shape, int firstFrame, const HostSettings& s
         flight.inputs.erase(found);
         return frame;
     };
-    DenoiseGraph graph(shape, settings, produce);
+    DenoiseGraph graph(shape, settings);
     flight.api = graph.api();
     const int maxInFlight = FRAMES_IN_FLIGHT_PER_THREAD * graph.threadCount() + FRAMES_IN_FLIGHT_OUTSIDE;
     ThresholdReport chosen;
@@ -222,6 +228,17 @@ void denoiseFrames(const ClipShape& shape, int firstFrame, const HostSettings& s
         const int readerCount = (graph.threadCount() + WORKERS_PER_READING_THREAD - 1) / WORKERS_PER_READING_THREAD;
         for (int i = 0; i < readerCount; ++i)
             readers.emplace_back(readFrames, std::ref(flight), std::cref(graph), maxInFlight, std::cref(fill));
+        // The first frames are read while the plugin loads.
+        graph.connect(produce);
+        std::vector<int> readFirst;
+        {
+            const std::lock_guard lock(flight.mutex);
+            flight.output = graph.output();
+            readFirst.swap(flight.unasked);
+            flight.pending += static_cast<int>(readFirst.size());
+        }
+        for (const int n : readFirst)
+            flight.api->getFrameAsync(n, flight.output, receiveFrame, &flight);
         for (int index = 0;; ++index) {
             const int n = firstFrame + index;
             std::optional<FrameResult> result = awaitResult(flight, n);
