@@ -201,89 +201,92 @@ TEST(ToolY4mReader, SkipsFramesInAFileAndInAPipeAndNamesOneCutShort) {
 }
 
 // Frames larger than the input's buffer go straight into padded rows and back out
-// of them, leaving the padding alone.
+// of them, leaving the padding alone; rows without padding move as one piece.
 TEST(ToolY4mReader, ReadsIntoAndWritesFromPaddedRows) {
-    TempDir dir;
-    constexpr int WIDTH = 300;
-    constexpr int HEIGHT = 200;
-    constexpr int PAD = 13;
-    const std::string header = "YUV4MPEG2 W300 H200 F25:1 C420jpeg";
-    std::string stream = header + "\n";
-    uint32_t state = 12345;
-    for (const char* parameters : {"", " Ib"}) {
-        stream += std::string("FRAME") + parameters + "\n";
-        for (int i = 0; i < WIDTH * HEIGHT * 3 / 2; ++i) {
-            state = state * 1664525u + 1013904223u;
-            stream += static_cast<char>(state >> 24);
+    for (const int pad : {13, 0}) {
+        SCOPED_TRACE("padding " + std::to_string(pad));
+        TempDir dir;
+        constexpr int WIDTH = 300;
+        constexpr int HEIGHT = 200;
+        const std::string header = "YUV4MPEG2 W300 H200 F25:1 C420jpeg";
+        std::string stream = header + "\n";
+        uint32_t state = 12345;
+        for (const char* parameters : {"", " Ib"}) {
+            stream += std::string("FRAME") + parameters + "\n";
+            for (int i = 0; i < WIDTH * HEIGHT * 3 / 2; ++i) {
+                state = state * 1664525u + 1013904223u;
+                stream += static_cast<char>(state >> 24);
+            }
         }
-    }
-    writeFile(dir.file("in.y4m"), stream);
-    writeFile(dir.file("short.y4m"), stream.substr(0, stream.size() - 100));
-    const PictureFormat format{ColorFamily::YUV, 8, 1, 1};
-    std::vector<std::vector<uint8_t>> storage;
-    std::vector<PlaneRows> planes;
-    for (int plane = 0; plane < 3; ++plane) {
-        const size_t rowBytes = planeRowBytes(format, WIDTH, plane);
-        const int rows = planeHeight(format, HEIGHT, plane);
-        storage.emplace_back((rowBytes + PAD) * static_cast<size_t>(rows), uint8_t{0xEE});
-        planes.push_back({storage.back().data(), static_cast<std::ptrdiff_t>(rowBytes + PAD), rowBytes, rows});
-    }
-    {
-        ByteInput input(dir.file("in.y4m"));
-        OutputFile output(dir.file("out.y4m"));
-        writeY4mHeader(output, readY4mHeader(input));
-        std::string parameters;
-        for (int n = 0; readY4mFrameInto(input, n, parameters, planes); ++n)
-            writeY4mFrame(output, parameters, readOnly(planes));
-        output.commit();
-    }
-    EXPECT_EQ(readFile(dir.file("out.y4m")), stream);
-    for (const PlaneRows& plane : planes)
-        for (int y = 0; y < plane.rows; ++y)
-            EXPECT_EQ(std::string(plane.row(y) + plane.rowBytes, plane.row(y) + plane.stride), std::string(PAD, '\xEE'));
+        writeFile(dir.file("in.y4m"), stream);
+        writeFile(dir.file("short.y4m"), stream.substr(0, stream.size() - 100));
+        const PictureFormat format{ColorFamily::YUV, 8, 1, 1};
+        std::vector<std::vector<uint8_t>> storage;
+        std::vector<PlaneRows> planes;
+        for (int plane = 0; plane < 3; ++plane) {
+            const size_t rowBytes = planeRowBytes(format, WIDTH, plane);
+            const int rows = planeHeight(format, HEIGHT, plane);
+            storage.emplace_back((rowBytes + pad) * static_cast<size_t>(rows), uint8_t{0xEE});
+            planes.push_back({storage.back().data(), static_cast<std::ptrdiff_t>(rowBytes + pad), rowBytes, rows});
+        }
+        {
+            ByteInput input(dir.file("in.y4m"));
+            OutputFile output(dir.file("out.y4m"));
+            writeY4mHeader(output, readY4mHeader(input));
+            std::string parameters;
+            for (int n = 0; readY4mFrameInto(input, n, parameters, planes); ++n)
+                writeY4mFrame(output, parameters, readOnly(planes));
+            output.commit();
+        }
+        EXPECT_EQ(readFile(dir.file("out.y4m")), stream);
+        for (const PlaneRows& plane : planes)
+            for (int y = 0; y < plane.rows; ++y)
+                EXPECT_EQ(std::string(plane.row(y) + plane.rowBytes, plane.row(y) + plane.stride),
+                          std::string(pad, '\xEE'));
 
-    // Read by position: both FRAME lines first, then the samples they left, the
-    // later frame's first, into rows of their own.
-    {
-        std::vector<std::vector<uint8_t>> secondStorage = storage;
-        std::vector<PlaneRows> second = planes;
-        for (size_t i = 0; i < second.size(); ++i)
-            second[i].data = secondStorage[i].data();
-        ByteInput input(dir.file("in.y4m"));
-        const Y4mHeader streamHeader = readY4mHeader(input);
-        std::string firstParameters, secondParameters;
-        std::optional<ByteInput::RowsLeft> firstLeft, secondLeft;
-        ASSERT_TRUE(readY4mFrameInto(input, 0, firstParameters, planes, &firstLeft));
-        ASSERT_TRUE(readY4mFrameInto(input, 1, secondParameters, second, &secondLeft));
-        ASSERT_TRUE(firstLeft && secondLeft) << "a regular file is read by position";
-        EXPECT_FALSE(readY4mFrameInto(input, 2, secondParameters, second, &secondLeft)) << "the clean end";
-        readY4mSamplesLeft(input, 1, second, *secondLeft);
-        readY4mSamplesLeft(input, 0, planes, *firstLeft);
-        OutputFile output(dir.file("by-position.y4m"));
-        writeY4mHeader(output, streamHeader);
-        writeY4mFrame(output, firstParameters, readOnly(planes));
-        writeY4mFrame(output, " Ib", readOnly(second));
-        output.commit();
-    }
-    EXPECT_EQ(readFile(dir.file("by-position.y4m")), stream);
+        // Read by position: both FRAME lines first, then the samples they left, the
+        // later frame's first, into rows of their own.
+        {
+            std::vector<std::vector<uint8_t>> secondStorage = storage;
+            std::vector<PlaneRows> second = planes;
+            for (size_t i = 0; i < second.size(); ++i)
+                second[i].data = secondStorage[i].data();
+            ByteInput input(dir.file("in.y4m"));
+            const Y4mHeader streamHeader = readY4mHeader(input);
+            std::string firstParameters, secondParameters;
+            std::optional<ByteInput::RowsLeft> firstLeft, secondLeft;
+            ASSERT_TRUE(readY4mFrameInto(input, 0, firstParameters, planes, &firstLeft));
+            ASSERT_TRUE(readY4mFrameInto(input, 1, secondParameters, second, &secondLeft));
+            ASSERT_TRUE(firstLeft && secondLeft) << "a regular file is read by position";
+            EXPECT_FALSE(readY4mFrameInto(input, 2, secondParameters, second, &secondLeft)) << "the clean end";
+            readY4mSamplesLeft(input, 1, second, *secondLeft);
+            readY4mSamplesLeft(input, 0, planes, *firstLeft);
+            OutputFile output(dir.file("by-position.y4m"));
+            writeY4mHeader(output, streamHeader);
+            writeY4mFrame(output, firstParameters, readOnly(planes));
+            writeY4mFrame(output, " Ib", readOnly(second));
+            output.commit();
+        }
+        EXPECT_EQ(readFile(dir.file("by-position.y4m")), stream);
 
-    // A frame the file does not hold whole is read in turn, and named as cut short.
-    for (const bool byPosition : {false, true}) {
-        ByteInput input(dir.file("short.y4m"));
-        readY4mHeader(input);
-        std::string parameters;
-        std::optional<ByteInput::RowsLeft> left;
-        EXPECT_TRUE(readY4mFrameInto(input, 0, parameters, planes, byPosition ? &left : nullptr));
-        if (left)
-            readY4mSamplesLeft(input, 0, planes, *left);
-        try {
-            readY4mFrameInto(input, 1, parameters, planes, byPosition ? &left : nullptr);
-            ADD_FAILURE() << "no error";
-        } catch (const ToolError& error) {
-            EXPECT_EQ(std::string(error.what()), "" + dir.file("short.y4m") + ", byte " +
-                                                     std::to_string(stream.size() - 100) +
-                                                     ": frame 1 is truncated: 89900 of its 90000 bytes of samples")
-                << byPosition;
+        // A frame the file does not hold whole is read in turn, and named as cut short.
+        for (const bool byPosition : {false, true}) {
+            ByteInput input(dir.file("short.y4m"));
+            readY4mHeader(input);
+            std::string parameters;
+            std::optional<ByteInput::RowsLeft> left;
+            EXPECT_TRUE(readY4mFrameInto(input, 0, parameters, planes, byPosition ? &left : nullptr));
+            if (left)
+                readY4mSamplesLeft(input, 0, planes, *left);
+            try {
+                readY4mFrameInto(input, 1, parameters, planes, byPosition ? &left : nullptr);
+                ADD_FAILURE() << "no error";
+            } catch (const ToolError& error) {
+                EXPECT_EQ(std::string(error.what()), "" + dir.file("short.y4m") + ", byte " +
+                                                         std::to_string(stream.size() - 100) +
+                                                         ": frame 1 is truncated: 89900 of its 90000 bytes of samples")
+                    << byPosition;
+            }
         }
     }
 }
