@@ -27,8 +27,10 @@ PlaneMemory::~PlaneMemory() {
 }
 
 void PlaneMemory::setReuse(bool reuse) {
+    // Asked of the system once a process: a run's core is made on its critical path.
+    static const size_t LARGE_PAGE = largePageBytes();
     reuse_ = reuse;
-    largePage_ = reuse ? largePageBytes() : 0;
+    largePage_ = reuse ? LARGE_PAGE : 0;
 }
 
 size_t PlaneMemory::largePagesFor(size_t bytes) const { return largePage_ ? (bytes + largePage_ / 2) / largePage_ : 0; }
