@@ -20,7 +20,10 @@ namespace hushlet::tool {
 namespace {
 
 constexpr int FRAMES_IN_FLIGHT_PER_THREAD = 2;
-// Beyond the workers' frames: those being read and the one being handed on.
+// Beyond the workers' frames, where results can come back out of order: those
+// being read and the one being handed on. One worker gives them back in order,
+// and then the frame it takes next was read a frame's time before, still in the
+// caches, not three frames' time.
 constexpr int FRAMES_IN_FLIGHT_OUTSIDE = 2;
 // Enough to read a run's first frames, for which every worker waits, side by side
 // and to keep up with 4K frames at the single pass; more, on more workers than
@@ -203,7 +206,8 @@ void denoiseFrames(const ClipShape& shape, int firstFrame, const HostSettings& s
     };
     DenoiseGraph graph(shape, settings);
     flight.api = graph.api();
-    const int maxInFlight = FRAMES_IN_FLIGHT_PER_THREAD * graph.threadCount() + FRAMES_IN_FLIGHT_OUTSIDE;
+    const int workers = graph.threadCount();
+    const int maxInFlight = FRAMES_IN_FLIGHT_PER_THREAD * workers + (workers > 1 ? FRAMES_IN_FLIGHT_OUTSIDE : 0);
     ThresholdReport chosen;
     std::vector<std::thread> readers;
     const auto stopAndWait = [&] {
@@ -225,7 +229,7 @@ void denoiseFrames(const ClipShape& shape, int firstFrame, const HostSettings& s
         flight.results.clear();
     };
     try {
-        const int readerCount = (graph.threadCount() + WORKERS_PER_READING_THREAD - 1) / WORKERS_PER_READING_THREAD;
+        const int readerCount = (workers + WORKERS_PER_READING_THREAD - 1) / WORKERS_PER_READING_THREAD;
         for (int i = 0; i < readerCount; ++i)
             readers.emplace_back(readFrames, std::ref(flight), std::cref(graph), maxInFlight, std::cref(fill));
         // The first frames are read while the plugin loads.

@@ -1,8 +1,9 @@
 // Runs frames through the filter in parallel: reading threads (one for every two
 // workers) read them straight into host frames, the host's workers denoise them,
 // and the calling thread hands the results on in input order, straight from the
-// host's frames. At most two frames per worker thread (and two more being read and
-// handed on) are in flight, so memory stays bounded however long the clip.
+// host's frames. At most two frames per worker thread (and, with more than one,
+// two more being read and handed on) are in flight, so memory stays bounded
+// however long the clip.
 #pragma once
 
 #include <functional>
