@@ -56,10 +56,8 @@ typename Lanes::Reg addNeighbours(typename Lanes::Reg a, typename Lanes::Reg b) 
     return Lanes::add(even, odd);
 }
 
-// storeBins(bins, edges) stores the lanes' edges truncated to whole numbers.
-template <class Lanes, class StoreBins>
-bool binMagnitudesWith(const float* row, int width, float perStep, int lastBin, std::int32_t* bins,
-                       StoreBins storeBins) {
+template <class Lanes>
+bool binMagnitudesWith(const float* row, int width, float perStep, int lastBin, std::int32_t* bins) {
     constexpr int N = Lanes::COUNT;
     const auto scale = Lanes::broadcast(perStep);
     const auto one = Lanes::broadcast(1.0f);
@@ -70,7 +68,7 @@ bool binMagnitudesWith(const float* row, int width, float perStep, int lastBin, 
     int x = 0;
     for (; x + N <= width; x += N) {
         const auto edge = Lanes::min(Lanes::add(Lanes::mul(Lanes::abs(Lanes::load(row + x)), scale), one), last);
-        storeBins(bins + x, edge);
+        Lanes::storeTruncated(bins + x, edge);
         greatest = Lanes::max(greatest, edge);
     }
     const bool inLast = !Lanes::allTrue(Lanes::less(greatest, last));

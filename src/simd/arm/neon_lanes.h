@@ -9,6 +9,8 @@
 
 #include <arm_neon.h>
 
+#include <cstdint>
+
 namespace hushlet {
 namespace {
 
@@ -19,6 +21,8 @@ struct NeonLanes {
 
     static Reg load(const float* p) { return vld1q_f32(p); }
     static void store(float* p, Reg v) { vst1q_f32(p, v); }
+    // The lanes truncated to whole numbers.
+    static void storeTruncated(std::int32_t* p, Reg v) { vst1q_s32(p, vcvtq_s32_f32(v)); }
     // Stores past the cache: plain stores here.
     static void stream(float* p, Reg v) { vst1q_f32(p, v); }
     static void fenceStreams() {}

@@ -4,6 +4,8 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "x86/sse2_lanes.h"
 
 namespace hushlet {
@@ -15,6 +17,10 @@ struct Avx2Lanes {
 
     static Reg load(const float* p) { return _mm256_loadu_ps(p); }
     static void store(float* p, Reg v) { _mm256_storeu_ps(p, v); }
+    // The lanes truncated to whole numbers.
+    static void storeTruncated(std::int32_t* p, Reg v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_cvttps_epi32(v));
+    }
     // To p, aligned to a whole register, past the cache; fenceStreams orders
     // such stores before the ones that follow.
     static void stream(float* p, Reg v) { _mm256_stream_ps(p, v); }

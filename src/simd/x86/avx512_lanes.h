@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "x86/avx2_lanes.h"
 #include "x86/sse2_lanes.h"
 
@@ -20,6 +22,8 @@ struct Avx512Lanes {
 
     static Reg load(const float* p) { return _mm512_loadu_ps(p); }
     static void store(float* p, Reg v) { _mm512_storeu_ps(p, v); }
+    // The lanes truncated to whole numbers.
+    static void storeTruncated(std::int32_t* p, Reg v) { _mm512_storeu_si512(p, _mm512_cvttps_epi32(v)); }
     // To p, aligned to a whole register, past the cache; fenceStreams orders
     // such stores before the ones that follow.
     static void stream(float* p, Reg v) { _mm512_stream_ps(p, v); }

@@ -4,6 +4,8 @@
 
 #include <emmintrin.h>
 
+#include <cstdint>
+
 namespace hushlet {
 namespace {
 
@@ -13,6 +15,10 @@ struct Sse2Lanes {
 
     static Reg load(const float* p) { return _mm_loadu_ps(p); }
     static void store(float* p, Reg v) { _mm_storeu_ps(p, v); }
+    // The lanes truncated to whole numbers.
+    static void storeTruncated(std::int32_t* p, Reg v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_cvttps_epi32(v));
+    }
     // To p, aligned to a whole register, past the cache; fenceStreams orders
     // such stores before the ones that follow.
     static void stream(float* p, Reg v) { _mm_stream_ps(p, v); }
