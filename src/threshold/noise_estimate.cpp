@@ -238,22 +238,18 @@ void blockEnergies(const ThresholdKernels& kernels, const float* plane, int stri
     }
 }
 
-// Sorts the count values at values (no NaN) into increasing order by the bits
-// of their keys, a byte at a time, through keys and spare, which take count
-// each: some tens of thousands of operations, where a selection that branches
-// on every comparison guesses wrong at half of them. Once sorted, every
-// quantile that the refinement asks for is a look-up.
+// Sorts the count energies at values (never negative, no NaN: such floats
+// order as their bits) into increasing order by those bits, a byte at a time,
+// through keys and spare, which take count each: some tens of thousands of
+// operations, where a selection that branches on every comparison guesses wrong
+// at half of them. Once sorted, every quantile that the refinement asks for is
+// a look-up.
 void sortValues(float* values, int count, std::uint32_t* keys, std::uint32_t* spare) {
     constexpr int DIGITS = 4;
     constexpr int BINS = 256;
-    // Non-negative floats order as their bits; negative ones as their bits reversed.
-    const auto keyOf = [](float v) {
-        const auto bits = std::bit_cast<std::uint32_t>(v);
-        return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
-    };
     std::array<std::array<int, BINS>, DIGITS> counts{};
     for (int i = 0; i < count; ++i) {
-        const std::uint32_t key = keyOf(values[i]);
+        const auto key = std::bit_cast<std::uint32_t>(values[i]);
         keys[i] = key;
         for (int d = 0; d < DIGITS; ++d) {
             ++counts[static_cast<std::size_t>(d)][(key >> (8 * d)) & (BINS - 1)];
@@ -280,8 +276,7 @@ void sortValues(float* values, int count, std::uint32_t* keys, std::uint32_t* sp
         std::swap(from, to);
     }
     for (int i = 0; i < count; ++i) {
-        const std::uint32_t key = from[i];
-        values[i] = std::bit_cast<float>((key & 0x80000000u) != 0 ? key & 0x7FFFFFFFu : ~key);
+        values[i] = std::bit_cast<float>(from[i]);
     }
 }
 
@@ -461,9 +456,9 @@ void countClippedSamplesOf(const ThresholdKernels& kernels, const Sample* row, i
         // each. The sums are whole numbers well within a float's precision, so
         // they are the float rows' sums exactly.
         auto* sums = columnSumsFor(row, scratch);
-        const std::uint8_t* clipped = scratch.columnClipped;
+        std::uint8_t* clipped = scratch.columnClipped;
         sumColumns(kernels, row, across * NOISE_BLOCK_SAMPLES, static_cast<Sample>(low), static_cast<Sample>(high),
-                   y % NOISE_BLOCK_SAMPLES == 0, sums, scratch.columnClipped);
+                   y % NOISE_BLOCK_SAMPLES == 0, sums, clipped);
         if (y % NOISE_BLOCK_SAMPLES != NOISE_BLOCK_SAMPLES - 1) {
             return;
         }
