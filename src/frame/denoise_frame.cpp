@@ -21,11 +21,13 @@ void denoiseIntegerPlane(const PlaneView& plane, int peak, const DenoiseParamete
 const char* denoiseFrame(const FilterInstance& filter, const FrameView& frame) {
     const FilterSettings& settings = filter.settings;
     const int bytesPerSample = settings.isFloat ? 4 : settings.bitsPerSample == 8 ? 1 : 2;
-    // Sized from plane 0 so that one set serves every plane of the frame.
+    const DenoiseParameters parameters = denoiseParameters(filter);
+    // Sized from plane 0 so that one set serves every plane of the frame; the
+    // portable float pipeline works in the output frame's planes and needs none.
     const PlaneView& first = frame.planes[0];
+    const bool inPlace = settings.isFloat && parameters.kernels->level == SimdLevel::Portable;
     const std::size_t blockFloats =
-        settings.isFloat ? 0
-                         : static_cast<std::size_t>(first.height) * static_cast<std::size_t>(first.stride / bytesPerSample);
+        inPlace ? 0 : static_cast<std::size_t>(first.height) * static_cast<std::size_t>(first.stride / bytesPerSample);
     const WorkingSetSizes sizes{blockFloats, lineBufferFloats(first.width, first.height), settings.nsteps,
                                 ringStride(first.width)};
     WorkingSet set;
@@ -33,7 +35,6 @@ const char* denoiseFrame(const FilterInstance& filter, const FrameView& frame) {
         releaseWorkingSet(set);
         return message;
     }
-    const DenoiseParameters parameters = denoiseParameters(filter);
     for (int i = 0; i < frame.numPlanes; ++i) {
         if (!settings.process[i]) {
             continue;

@@ -222,6 +222,29 @@ void synthesizeLevelStoringWith(const SampleKernels& own, float* plane, int stri
                            });
 }
 
+// The float pipeline's last inverse level: as synthesizeLevelGivingRowsWith,
+// but each row clamped as by ClampLanes into row y of destination (rows
+// destinationStride apart) as it is synthesised.
+template <class V, class... Narrower>
+void synthesizeLevelClampingWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                                 const FilterBank& bank, float low, float high, float* destination,
+                                 int destinationStride) {
+    if constexpr (sizeof...(Narrower) > 0) {
+        if (width < 2 * V::COUNT) {
+            synthesizeLevelClampingWith<Narrower...>(plane, stride, width, height, buffers, bank, low, high,
+                                                     destination, destinationStride);
+            return;
+        }
+    }
+    const SynthesisTaps<V> taps(bank);
+    const ClampLanes::Rule<V> rule = ClampLanes{low, high}.forLanes<V>();
+    synthesizeLevelRows<V>(plane, stride, width, height, 0, (height + 1) >> 1, buffers, taps,
+                           [&](int y, const SplitRow& bands) {
+                               synthesizeSplitBands<V>(destination + static_cast<std::ptrdiff_t>(y) * destinationStride,
+                                                       width, bands, taps, rule);
+                           });
+}
+
 // Stores the first count (at least 1) of the SAMPLES samples that store(out)
 // writes, through a block buffer when they are fewer.
 template <int SAMPLES, class Sample, class Store>

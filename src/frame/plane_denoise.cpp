@@ -76,15 +76,13 @@ void denoiseFloatPlane(const float* source, float* plane, int stride, int width,
         samples.clamp(plane, stride, width, height, low, high);
         return;
     }
-    // The rows come from the source in row order; the last rows stay in the plane,
-    // clamped as the last row pass writes them.
-    decomposeAndShrink(plane, stride, width, height, parameters, set,
+    // The rows come from the source in row order; the last level's rows go
+    // clamped into the plane.
+    decomposeAndShrink(set.block, stride, width, height, parameters, set,
                        [&](int y, float*) { return source + static_cast<std::ptrdiff_t>(y) * stride; });
-    reconstructCoarserLevels(plane, stride, width, height, parameters, set);
-    const WaveletKernels& wavelet = *parameters.kernels->wavelet;
-    const TransformBuffers buffers = transformBuffers(set);
-    wavelet.synthesizeColumns(plane, stride, width, height, buffers, parameters.bank);
-    samples.synthesizeRowsClamping(plane, stride, width, height, low, high, buffers, parameters.bank);
+    reconstructCoarserLevels(set.block, stride, width, height, parameters, set);
+    samples.synthesizeLevelClamping(set.block, stride, width, height, transformBuffers(set), parameters.bank, low, high,
+                                    plane, stride);
 }
 
 void denoiseSamples(const std::uint8_t* source, std::uint8_t* destination, int stride, int width, int height,

@@ -25,7 +25,9 @@ void denoisePlane(float* plane, int stride, int width, int height, const Denoise
                   const WorkingSet& set);
 
 // The float pipeline's plane: source is the plane that plane was copied from;
-// the result is clamped to low .. high.
+// the result is clamped to low .. high. The portable level denoises plane in
+// place; the others decompose source's rows into set.block and give the last
+// level's rows to plane.
 void denoiseFloatPlane(const float* source, float* plane, int stride, int width, int height, float low, float high,
                        const DenoiseParameters& parameters, const WorkingSet& set);
 

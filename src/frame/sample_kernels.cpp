@@ -13,12 +13,6 @@ namespace hushlet {
 
 namespace {
 
-void synthesizeRowsClampingByLine(float* plane, int stride, int width, int height, float low, float high,
-                                  const TransformBuffers& buffers, const FilterBank& bank) {
-    PORTABLE_WAVELET_KERNELS.synthesizeRows(plane, stride, width, height, buffers, bank);
-    clampPlane(plane, stride, width, height, low, high);
-}
-
 template <class Sample>
 void loadRowByLine(const Sample* in, int n, float* out) {
     loadPlane(in, 0, n, 1, out);
@@ -52,6 +46,31 @@ void synthesizeLevelStoringByLine(float* plane, int stride, int width, int heigh
                                   const FilterBank& bank, int peak, Sample* destination, int destinationStride) {
     RowsStored<Sample> to{destination, destinationStride, width, peak};
     const RowTarget target = givenThrough(buffers.tempIn, RowsStored<Sample>::store, &to);
+    PORTABLE_WAVELET_KERNELS.synthesizeLevelGivingRows(plane, stride, width, height, 0, lowBandLength(height),
+                                                       buffers, bank, target);
+}
+
+// Where the portable float level's rows go: clamped as clampPlane clamps them.
+struct RowsClamped {
+    float* destination;
+    int stride;
+    int width;
+    float low;
+    float high;
+
+    static void store(void* context, int y, const float* row) {
+        const auto& to = *static_cast<const RowsClamped*>(context);
+        float* out = to.destination + static_cast<std::ptrdiff_t>(y) * to.stride;
+        std::copy_n(row, to.width, out);
+        clampPlane(out, to.stride, to.width, 1, to.low, to.high);
+    }
+};
+
+void synthesizeLevelClampingByLine(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                                   const FilterBank& bank, float low, float high, float* destination,
+                                   int destinationStride) {
+    RowsClamped to{destination, destinationStride, width, low, high};
+    const RowTarget target = givenThrough(buffers.tempIn, RowsClamped::store, &to);
     PORTABLE_WAVELET_KERNELS.synthesizeLevelGivingRows(plane, stride, width, height, 0, lowBandLength(height),
                                                        buffers, bank, target);
 }
@@ -116,7 +135,7 @@ const SampleKernels PORTABLE_SAMPLE_KERNELS = {static_cast<Load8>(loadPlane), st
                                                synthesizeLevelStoringByLine<std::uint8_t>,
                                                synthesizeLevelStoringByLine<std::uint16_t>,
                                                clampPlane,
-                                               synthesizeRowsClampingByLine,
+                                               synthesizeLevelClampingByLine,
                                                addRowDivideAndStoreByParts<std::uint8_t>,
                                                addRowDivideAndStoreByParts<std::uint16_t>,
                                                addRowDivideAndClampByParts};

@@ -38,10 +38,12 @@ struct SampleKernels {
                                      std::uint16_t* destination, int destinationStride);
     // The float pipeline's last step, as clampPlane.
     void (*clamp)(float* plane, int stride, int width, int height, float low, float high);
-    // The float pipeline's last row pass and its clamp together: the row synthesis
-    // of the same level's wavelet table, each sample then clamped as by clamp.
-    void (*synthesizeRowsClamping)(float* plane, int stride, int width, int height, float low, float high,
-                                   const TransformBuffers& buffers, const FilterBank& bank);
+    // The float pipeline's last inverse level: the same level's wavelet table's
+    // synthesizeLevelGivingRows, each row it gives then clamped as by clamp into
+    // the same row of destination, whose rows are destinationStride floats apart.
+    void (*synthesizeLevelClamping)(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                                    const FilterBank& bank, float low, float high, float* destination,
+                                    int destinationStride);
     // The shifted average's last step (the last inverse level's targets take
     // up the others): the quotient (total + row) / count (of offsets, at least
     // 1), stored into out as store8 (store16) stores a row, or clamped into out

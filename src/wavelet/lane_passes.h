@@ -468,34 +468,24 @@ void analyzeRowsWith(float* plane, int stride, int width, int height, const Tran
         [&](float* out, float* buffer) { analyzeSplitRow<V>(out, width, SplitRow(buffer, width), taps); });
 }
 
-// Synthesises every row of a region left in band order by the column pass, puts
-// them back in natural order, and finishes every sample with the rule of Rules
-// (a forLanes<V>() of it gives the rule for lanes V).
-template <class Rules, class V, class... Narrower>
-void synthesizeRowsFinishing(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                             const FilterBank& bank, const Rules& rules) {
+// Synthesises every row of a region left in band order by the column pass and
+// puts them back in natural order.
+template <class V, class... Narrower>
+void synthesizeRowsWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                        const FilterBank& bank) {
     if constexpr (sizeof...(Narrower) > 0) {
         if (width < 2 * V::COUNT) {
-            synthesizeRowsFinishing<Rules, Narrower...>(plane, stride, width, height, buffers, bank, rules);
+            synthesizeRowsWith<Narrower...>(plane, stride, width, height, buffers, bank);
             return;
         }
     }
     const SynthesisTaps<V> taps(bank);
-    const auto finish = rules.template forLanes<V>();
     const int lowRows = (height + 1) >> 1;
     transformRowsMoving(
         plane, stride, height, buffers.tempIn, buffers.tempOut,
         [&](int y) { return interleavedPosition(y, lowRows); },
         [&](const float* row, float* buffer) { splitBands<V>(row, width, SplitRow(buffer, width)); },
-        [&](float* out, float* buffer) {
-            synthesizeSplitBands<V>(out, width, SplitRow(buffer, width), taps, finish);
-        });
-}
-
-template <class... Lanes>
-void synthesizeRowsWith(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                        const FilterBank& bank) {
-    synthesizeRowsFinishing<KeepLanes, Lanes...>(plane, stride, width, height, buffers, bank, KeepLanes{});
+        [&](float* out, float* buffer) { synthesizeSplitBands<V>(out, width, SplitRow(buffer, width), taps); });
 }
 
 // ---- Columns ----

@@ -159,8 +159,6 @@ TEST_P(HardeningFaultSoak, EachFailedAllocationFailsOneFrameWithItsMessageAndNot
                     ++failures;
                     EXPECT_TRUE(isOneOf(outcome.error, FRAME_MESSAGES))
                         << "frame " << n << ", allocation " << failing << ": " << outcome.error;
-                    const bool isBlock = outcome.error == FRAME_MESSAGES[0];
-                    EXPECT_FALSE(isBlock && plan.format.sampleType == vs3::stFloat) << "a float clip has no block";
                 } else {
                     EXPECT_EQ(outcome.planes, clean.at(n).planes) << "frame " << n << ", allocation " << failing;
                 }

@@ -80,7 +80,7 @@ TEST_P(RequestedLevel, IsChosenWithItsOwnKernels) {
     EXPECT_NE(kernels.samples->synthesizeLevelStoring8, reference.samples->synthesizeLevelStoring8);
     EXPECT_NE(kernels.samples->synthesizeLevelStoring16, reference.samples->synthesizeLevelStoring16);
     EXPECT_NE(kernels.samples->clamp, reference.samples->clamp);
-    EXPECT_NE(kernels.samples->synthesizeRowsClamping, reference.samples->synthesizeRowsClamping);
+    EXPECT_NE(kernels.samples->synthesizeLevelClamping, reference.samples->synthesizeLevelClamping);
     EXPECT_NE(kernels.samples->addRowDivideAndStore8, reference.samples->addRowDivideAndStore8);
     EXPECT_NE(kernels.samples->addRowDivideAndStore16, reference.samples->addRowDivideAndStore16);
     EXPECT_NE(kernels.samples->addRowDivideAndClamp, reference.samples->addRowDivideAndClamp);

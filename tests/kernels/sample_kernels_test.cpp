@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "kernel_check.h"
@@ -106,9 +107,10 @@ void checkRowAnalysis(const Kernels& portable, const Kernels& checked, std::mt19
     }
 }
 
-// The integer pipelines' last inverse level, which rounds and stores as it
-// synthesises the rows: widths on both sides of the widest vector pair, where it
-// falls back to float rows, coefficients that take samples past both clamps.
+// The pipelines' last inverse level, which rounds and stores (integer samples)
+// or clamps (float samples, peak 1: to 0 .. 1) as it synthesises the rows:
+// widths on both sides of the widest vector pair, where it falls back to float
+// rows, coefficients that take samples past both clamps.
 template <class Sample>
 void checkLevelStoring(const Kernels& portable, const Kernels& checked, std::mt19937& random, int peak) {
     for (const int width : {5, 7, 8, 15, 16, 17, 24, 31, 32, 33, 40, 64, 65, 67}) {
@@ -124,10 +126,19 @@ void checkLevelStoring(const Kernels& portable, const Kernels& checked, std::mt1
             GuardedPlane<Sample> actual(width, height, destinationStride);
             ExactLineBuffers portableLines(std::max(width, height));
             ExactLineBuffers checkedLines(std::max(width, height));
-            synthesizeLevelStoring(*portable.samples, expectedPlane.data(), stride, width, height, portableLines.view(),
-                                   FILTER_BANK_TAPS, peak, expected.data(), destinationStride);
-            synthesizeLevelStoring(*checked.samples, actualPlane.data(), stride, width, height, checkedLines.view(),
-                                   FILTER_BANK_TAPS, peak, actual.data(), destinationStride);
+            const auto synthesize = [&](const Kernels& kernels, GuardedPlane<float>& plane, GuardedPlane<Sample>& into,
+                                        ExactLineBuffers& lines) {
+                if constexpr (std::is_same_v<Sample, float>) {
+                    kernels.samples->synthesizeLevelClamping(plane.data(), stride, width, height, lines.view(),
+                                                             FILTER_BANK_TAPS, 0.0f, 1.0f, into.data(),
+                                                             destinationStride);
+                } else {
+                    synthesizeLevelStoring(*kernels.samples, plane.data(), stride, width, height, lines.view(),
+                                           FILTER_BANK_TAPS, peak, into.data(), destinationStride);
+                }
+            };
+            synthesize(portable, expectedPlane, expected, portableLines);
+            synthesize(checked, actualPlane, actual, checkedLines);
             ASSERT_TRUE(sameBits(expected, actual)) << width << "x" << height << ", peak " << peak;
         }
     }
@@ -137,6 +148,7 @@ using SampleLoadStore = KernelCheck;
 
 TEST_P(SampleLoadStore, StoringLevelSynthesisMatchesGivenRowsThenStore) {
     checkLevelStoring<std::uint8_t>(portable(), checked(), random, 255);
+    checkLevelStoring<float>(portable(), checked(), random, 1);
     for (const int peak : {1023, 65535}) {
         checkLevelStoring<std::uint16_t>(portable(), checked(), random, peak);
     }
@@ -210,25 +222,6 @@ TEST_P(SampleLoadStore, RunningSumsLastStepMatchesThePortableStep) {
         checkLastSumStep<std::uint16_t>(portable(), checked(), random, peak);
     }
     checkLastSumStep<float>(portable(), checked(), random, 1);
-}
-
-// The float pipeline's last row pass with its clamp, on rows in the level's own order.
-TEST_P(SampleLoadStore, ClampingRowSynthesisMatchesSynthesisThenClamp) {
-    for (const int width : WIDTHS) {
-        const int height = 9;
-        const int stride = width + 3;
-        GuardedPlane<float> expected(width, height, stride);
-        expected.fill([&] { return randomCoefficient(random) / 200.0f; });
-        GuardedPlane<float> actual = expected;
-        putInBandOrder(actual, width, height);
-        ExactLineBuffers portableLines(width);
-        ExactLineBuffers checkedLines(width);
-        portable().samples->synthesizeRowsClamping(expected.data(), stride, width, height, -0.5f, 0.5f,
-                                                   portableLines.view(), FILTER_BANK_TAPS);
-        checked().samples->synthesizeRowsClamping(actual.data(), stride, width, height, -0.5f, 0.5f,
-                                                  checkedLines.view(), FILTER_BANK_TAPS);
-        ASSERT_TRUE(sameBits(expected, actual)) << "width " << width;
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SampleLoadStore, testing::ValuesIn(CHECKED_LEVELS), levelTestName);

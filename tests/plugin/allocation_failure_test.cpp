@@ -63,25 +63,16 @@ TEST_P(PluginAllocation, CreationReportsAFailedFilterArrayOrRecordAndReleasesAll
     }
 }
 
-struct FrameFailureCase {
-    const char* format;
-    std::vector<const char*> messages;  // by failing allocation
-};
-
 TEST_P(PluginAllocation, FrameReportsEachFailedBufferAndReleasesAll) {
-    const FrameFailureCase cases[] = {
-        {"YUV420P8",
-         {BLOCK_MESSAGE, RING_MESSAGE, LINES_MESSAGE, LINES_MESSAGE, LINES_MESSAGE, TABLES_MESSAGE, TABLES_MESSAGE,
-          TABLES_MESSAGE, TABLES_MESSAGE}},
-        {"GRAYS",
-         {RING_MESSAGE, LINES_MESSAGE, LINES_MESSAGE, LINES_MESSAGE, TABLES_MESSAGE, TABLES_MESSAGE, TABLES_MESSAGE,
-          TABLES_MESSAGE}},
-    };
-    for (const FrameFailureCase& c : cases) {
-        for (long failing = -1; failing < static_cast<long>(c.messages.size()); ++failing) {
-            SCOPED_TRACE(std::string(c.format) + " failing allocation " + std::to_string(failing));
+    // By failing allocation; float clips too work in a block of their own.
+    const std::vector<const char*> messages = {BLOCK_MESSAGE,  RING_MESSAGE,   LINES_MESSAGE,
+                                               LINES_MESSAGE,  LINES_MESSAGE,  TABLES_MESSAGE,
+                                               TABLES_MESSAGE, TABLES_MESSAGE, TABLES_MESSAGE};
+    for (const char* format : {"YUV420P8", "GRAYS"}) {
+        for (long failing = -1; failing < static_cast<long>(messages.size()); ++failing) {
+            SCOPED_TRACE(std::string(format) + " failing allocation " + std::to_string(failing));
             PluginHost host(GetParam(), INSTRUMENTED_PLUGIN);
-            vs3::VSNodeRef* clip = makeSourceClip(host, registerFormat(host, formatNamed(c.format)), 64, 48);
+            vs3::VSNodeRef* clip = makeSourceClip(host, registerFormat(host, formatNamed(format)), 64, 48);
             const Created created = host.create(clip, {});
             ASSERT_NE(created.node, nullptr) << created.error;
             const auto heldByFilter = instrumentation().live();
@@ -91,10 +82,10 @@ TEST_P(PluginAllocation, FrameReportsEachFailedBufferAndReleasesAll) {
             const vs3::VSFrameRef* frame = host.api->getFrame(0, created.node, error, sizeof error);
             if (failing < 0) {
                 EXPECT_NE(frame, nullptr) << error;
-                EXPECT_EQ(instrumentation().allocationCount(), static_cast<long>(c.messages.size()));
+                EXPECT_EQ(instrumentation().allocationCount(), static_cast<long>(messages.size()));
             } else {
                 EXPECT_EQ(frame, nullptr);
-                EXPECT_STREQ(error, c.messages[static_cast<std::size_t>(failing)]);
+                EXPECT_STREQ(error, messages[static_cast<std::size_t>(failing)]);
             }
             // The frame released its whole working set before it returned.
             EXPECT_EQ(instrumentation().live(), heldByFilter);
@@ -134,17 +125,13 @@ TEST_P(PluginAllocation, TheWorkingSetFitsTheClipsLargestPlane) {
         const auto stride = static_cast<std::size_t>(host.api->getStride(source, 0));
         host.api->freeFrame(source);
 
-        const bool isInteger = format->sampleType == vs3::stInteger;
-        const long failing = isInteger ? 8 : 7;
-        instrumentation().startCounting(failing);
+        instrumentation().startCounting(8);
         EXPECT_EQ(host.api->getFrame(0, created.node, nullptr, 0), nullptr);
 
         std::vector<Allocation> expected;
         expected.reserve(9);
-        if (isInteger) {
-            const std::size_t rowFloats = stride / static_cast<std::size_t>(format->bytesPerSample);
-            expected.push_back({static_cast<std::size_t>(c.height) * 4 * rowFloats, true});
-        }
+        const std::size_t rowFloats = stride / static_cast<std::size_t>(format->bytesPerSample);
+        expected.push_back({static_cast<std::size_t>(c.height) * 4 * rowFloats, true});
         // The ring's rows hold whole cache lines of floats.
         const std::size_t ringRowBytes = (static_cast<std::size_t>(c.width) + 15) / 16 * 64;
         expected.push_back({16 * ringRowBytes, true});

@@ -128,10 +128,11 @@ void clamp(float* plane, int stride, int width, int height, float low, float hig
     });
 }
 
-void synthesizeRowsClamping(float* plane, int stride, int width, int height, float low, float high,
-                            const TransformBuffers& buffers, const FilterBank& bank) {
-    synthesizeRowsFinishing<ClampLanes, Avx512Lanes, Avx2Lanes, Sse2Lanes, ScalarLanes>(
-        plane, stride, width, height, buffers, bank, ClampLanes{low, high});
+void synthesizeLevelClamping(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
+                             const FilterBank& bank, float low, float high, float* destination,
+                             int destinationStride) {
+    synthesizeLevelClampingWith<Avx512Lanes, Avx2Lanes, Sse2Lanes, ScalarLanes>(plane, stride, width, height, buffers, bank, low, high, destination,
+                                    destinationStride);
 }
 
 }  // namespace
@@ -146,7 +147,7 @@ constinit const SampleKernels AVX512_SAMPLE_KERNELS = {load8,
                                                        synthesizeLevelInto<std::uint8_t>,
                                                        synthesizeLevelInto<std::uint16_t>,
                                                        clamp,
-                                                       synthesizeRowsClamping,
+                                                       synthesizeLevelClamping,
                                                        addRowDivideAndStore<std::uint8_t>,
                                                        addRowDivideAndStore<std::uint16_t>,
                                                        addRowDivideAndClampWith<Avx512Lanes>};
