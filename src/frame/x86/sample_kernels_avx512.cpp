@@ -131,8 +131,8 @@ void clamp(float* plane, int stride, int width, int height, float low, float hig
 void synthesizeLevelClamping(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
                              const FilterBank& bank, float low, float high, float* destination,
                              int destinationStride) {
-    synthesizeLevelClampingWith<Avx512Lanes, Avx2Lanes, Sse2Lanes, ScalarLanes>(plane, stride, width, height, buffers, bank, low, high, destination,
-                                    destinationStride);
+    synthesizeLevelClampingWith<Avx512Lanes, Avx2Lanes, Sse2Lanes, ScalarLanes>(
+        plane, stride, width, height, buffers, bank, low, high, destination, destinationStride);
 }
 
 }  // namespace
