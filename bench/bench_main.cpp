@@ -1,5 +1,6 @@
 // hushlet_bench: every kernel and whole frames at every kernel level, a whole
-// clip through the embedded host and the tool end to end at 1, 2, 4, ... threads.
+// clip through the embedded host, the tool end to end and the machine's memory
+// bandwidth at 1, 2, 4, ... threads.
 // The process keeps large blocks in its heap as the tool's does, so that a
 // frame's working set is not mapped afresh for every frame.
 //   hushlet_bench                  the full measurement
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     hushlet::bench::registerNoiseEstimateBenchmarks(options);
     hushlet::bench::registerClipBenchmarks(options, HUSHLET_PLUGIN_PATH);
     hushlet::bench::registerToolBenchmarks(options, HUSHLET_PLUGIN_PATH);
+    hushlet::bench::registerMemoryBenchmarks(options);
     benchmark::Initialize(&count, arguments.data());
     if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
         return 1;

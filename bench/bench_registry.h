@@ -35,5 +35,6 @@ void registerFrameBenchmarks(const RunOptions& options);
 void registerNoiseEstimateBenchmarks(const RunOptions& options);
 void registerClipBenchmarks(const RunOptions& options, const std::string& pluginPath);
 void registerToolBenchmarks(const RunOptions& options, const std::string& pluginPath);
+void registerMemoryBenchmarks(const RunOptions& options);
 
 }  // namespace hushlet::bench

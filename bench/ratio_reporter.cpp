@@ -27,7 +27,9 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
         if (const auto tag = name.find(THREADS_TAG); tag != std::string::npos) {
             const std::string clip = name.substr(0, tag) + "|" + statistic;
             const double threads = std::stod(name.substr(tag + std::string(THREADS_TAG).size()));
-            const double rate = run.counters["frames/s"].value;
+            // Frames of a clip or the tool, bytes of the memory's copies.
+            const double rate =
+                run.counters.contains("frames/s") ? run.counters["frames/s"].value : run.counters["bytes_per_second"].value;
             if (threads == 1.0) {
                 oneThreadRate_[clip] = rate;
             }

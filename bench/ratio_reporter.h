@@ -2,8 +2,8 @@
 // run: beside every kernel and frame run its speed against the portable run of
 // the same case (x_portable), beside every frame run of another variant its time
 // over the single pass's at the defaults (x_single), beside every clip and tool
-// run its frame rate against one thread (scaling, and scaling per thread as
-// efficiency), beside each clip run with the host's checks its time over the
+// run its frame rate (and every memory run its bandwidth) against one thread
+// (scaling, and scaling per thread as efficiency), beside each clip run with the host's checks its time over the
 // run without them (x_checks), and beside each run of the tool's single pass its
 // time per frame against the portable pipeline's frame (x_portable).
 #pragma once
