@@ -76,6 +76,11 @@ std::vector<png_unknown_chunk> metadataChunks(const PictureMetadata& metadata, s
     return chunks;
 }
 
+// zlib's level 4, not its default 6: on photographs the writing took about half
+// the time for files a few per cent larger, since what a denoised photograph's
+// rows leave after filtering has few long matches for the slower levels to find.
+constexpr int PNG_COMPRESSION_LEVEL = 4;
+
 // Holds no object with a destructor: a libpng error comes back to the setjmp
 // with longjmp.
 bool writePngRows(png_structp png, png_infop info, int width, int height, int bitsPerSample, int channels,
@@ -89,6 +94,7 @@ bool writePngRows(png_structp png, png_infop info, int width, int height, int bi
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
     if (chunkCount > 0)
         png_set_unknown_chunks(png, info, chunks, chunkCount);
+    png_set_compression_level(png, PNG_COMPRESSION_LEVEL);
     png_write_info(png, info);
     if (bitsPerSample == 16)
         png_set_swap(png);
