@@ -1,8 +1,8 @@
 // hushlet_bench: every kernel and whole frames at every kernel level, a whole
 // clip through the embedded host, the tool end to end and the machine's memory
 // bandwidth at 1, 2, 4, ... threads.
-// The process keeps large blocks in its heap as the tool's does, so that a
-// frame's working set is not mapped afresh for every frame.
+// The process keeps large blocks in its heap, on large pages, as the tool's does,
+// so that a frame's working set is not mapped afresh for every frame.
 //   hushlet_bench                  the full measurement
 //   hushlet_bench --brief          one iteration of everything on quarter-size pictures (CI)
 // Google Benchmark's own options apply, e.g. --benchmark_filter=frame/.
@@ -16,6 +16,7 @@
 #include "ratio_reporter.h"
 
 int main(int argc, char** argv) {
+    hushlet::tool::restartWithLargePageHeaps(argv);
     hushlet::tool::keepLargeBlocksInHeap();
     hushlet::bench::RunOptions options;
     std::vector<char*> arguments;
