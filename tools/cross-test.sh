@@ -16,7 +16,7 @@ bash tools/install-deps.sh "$target"
 dir=${HUSHLET_BUILD_DIR:-build-$target}
 if [ "$target" = windows ]; then
   mkdir -p "$dir"
-  export WINEPREFIX="$PWD/$dir/wine" WINEDEBUG=-all
+  export WINEPREFIX="$(cd "$dir" && pwd)/wine" WINEDEBUG=-all
   # A Wine prefix of its own, made before the build runs the tests to list them;
   # its server is stopped when done.
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
