@@ -196,14 +196,16 @@ struct RowsStoredBy {
 // The integer pipelines' last inverse level: as synthesizeLevelGivingRowsWith,
 // but each row rounded, clamped and stored into row y of destination (rows
 // destinationStride apart) a vector pair at a time as it is synthesised, by
-// storePairs(out, even, odd, count), which stores the first count samples of even[0], odd[0], even[1], ... The row
+// storePairs(out, even, odd, count, stream), which stores the first count
+// samples of even[0], odd[0], even[1], ..., past the cache with stream (given
+// only where count takes the whole pair and out is aligned to it). The row
 // sums need not start from zero (startSum): rounding cannot see a zero's sign.
 // A region too narrow for a vector of V goes through float rows, stored by own
 // (the calling instruction set's table).
 template <class V, class... Narrower, class Sample, class StorePairs>
 void synthesizeLevelStoringWith(const SampleKernels& own, float* plane, int stride, int width, int height,
                                 const TransformBuffers& buffers, const FilterBank& bank, int peak, Sample* destination,
-                                int destinationStride, const StorePairs& storePairs) {
+                                int destinationStride, bool streaming, const StorePairs& storePairs) {
     if (width < 2 * V::COUNT) {
         RowsStoredBy<Sample> to{own, destination, destinationStride, width, peak};
         const RowTarget target = givenThrough(buffers.tempIn, RowsStoredBy<Sample>::store, &to);
@@ -212,14 +214,33 @@ void synthesizeLevelStoringWith(const SampleKernels& own, float* plane, int stri
         return;
     }
     const SynthesisTaps<V> taps(bank);
-    synthesizeLevelRows<V>(plane, stride, width, height, 0, (height + 1) >> 1, buffers, taps,
-                           [&](int y, const SplitRow& bands) {
-                               Sample* row = destination + static_cast<std::ptrdiff_t>(y) * destinationStride;
-                               synthesizeSplitBandsEmitting<V, false>(
-                                   width, bands, taps,
-                                   [row, width, storePairs](int x, typename V::Reg even, typename V::Reg odd)
-                                       __attribute__((always_inline)) { storePairs(row + x, even, odd, width - x); });
-                           });
+    // Compiled apart with and without streaming, so that the plain stores take no test.
+    const auto rows = [&]<bool STREAMING>() {
+        synthesizeLevelRows<V>(
+            plane, stride, width, height, 0, (height + 1) >> 1, buffers, taps, [&](int y, const SplitRow& bands) {
+                Sample* row = destination + static_cast<std::ptrdiff_t>(y) * destinationStride;
+                constexpr int PAIR = 2 * V::COUNT;
+                const bool streamingRow =
+                    STREAMING && reinterpret_cast<std::uintptr_t>(row) % (PAIR * sizeof(Sample)) == 0;
+                synthesizeSplitBandsEmitting<V, false>(
+                    width, bands, taps,
+                    [row, width, streamingRow, storePairs](int x, typename V::Reg even, typename V::Reg odd)
+                        __attribute__((always_inline)) {
+                            if constexpr (STREAMING) {
+                                storePairs(row + x, even, odd, width - x,
+                                           streamingRow && x % PAIR == 0 && x + PAIR <= width);
+                            } else {
+                                storePairs(row + x, even, odd, width - x, false);
+                            }
+                        });
+            });
+    };
+    if (streaming) {
+        rows.template operator()<true>();
+        V::fenceStreams();
+    } else {
+        rows.template operator()<false>();
+    }
 }
 
 // The float pipeline's last inverse level: as synthesizeLevelGivingRowsWith,

@@ -53,7 +53,7 @@ void denoiseSampleRows(const Sample* source, Sample* destination, int stride, in
                        SampleRowsAnalyzed<Sample>{source, stride, width, parameters});
     reconstructCoarserLevels(set.block, stride, width, height, parameters, set);
     synthesizeLevelStoring(samples, set.block, stride, width, height, transformBuffers(set), parameters.bank, peak,
-                           destination, stride);
+                           destination, stride, streamsPlane(stride, height));
 }
 
 }  // namespace

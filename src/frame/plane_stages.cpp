@@ -1,5 +1,7 @@
 #include "plane_stages.h"
 
+#include <cstddef>
+
 #include "plane_transform.h"
 
 namespace hushlet {
@@ -28,13 +30,22 @@ int keptWidthAt(int level, int width, const DenoiseParameters& parameters) {
     return !last || parameters.method == 1 ? lowBandLength(width) : 0;
 }
 
+// From this size on a plane's floats no longer stay in the last-level cache
+// from the first level's column analysis to the last inverse level.
+constexpr std::size_t STREAMING_PLANE_BYTES = std::size_t{16} << 20;
+
 }  // namespace
+
+bool streamsPlane(int stride, int height) {
+    return sizeof(float) * static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) >=
+           STREAMING_PLANE_BYTES;
+}
 
 void analyzeFirstLevelSteps(RowSource source, void* context, float* plane, int stride, int width, int height,
                             int firstStep, int endStep, const DenoiseParameters& parameters, const WorkingSet& set,
-                            bool shrinking) {
+                            bool shrinking, bool streaming) {
     parameters.kernels->shrink->analyzeColumnsOfRows(source, context, plane, stride, width, height, firstStep, endStep,
-                                                     keptWidthAt(0, width, parameters),
+                                                     keptWidthAt(0, width, parameters), streaming,
                                                      shrinking ? parameters.method : NO_SHRINKING,
                                                      parameters.threshold, parameters.percent, transformBuffers(set),
                                                      parameters.bank);
@@ -63,7 +74,7 @@ void decomposeCoarserLevels(float* plane, int stride, int width, int height, con
 void decomposeFromRows(RowSource source, void* context, float* plane, int stride, int width, int height,
                        const DenoiseParameters& parameters, const WorkingSet& set, bool shrinking) {
     analyzeFirstLevelSteps(source, context, plane, stride, width, height, 0, lowBandLength(height), parameters, set,
-                           shrinking);
+                           shrinking, streamsPlane(stride, height));
     decomposeCoarserLevels(plane, stride, width, height, parameters, set, shrinking);
 }
 

@@ -49,6 +49,13 @@ struct RowsAnalyzedOnDemand {
     }
 };
 
+// Whether a plane of floats of this stride and height is written past the
+// cache where it is not read again soon: the first level's coefficients that
+// the next level does not read (into rows that no step has just read), and
+// the samples its last level stores. Every line so written is spared being
+// read from memory before it is written.
+bool streamsPlane(int stride, int height);
+
 // The rule of the parameters on the whole decomposed plane.
 void shrinkPlane(float* plane, int stride, int width, int height, const DenoiseParameters& parameters);
 
@@ -59,11 +66,12 @@ void shrinkPlane(float* plane, int stride, int width, int height, const DenoiseP
 void decomposeFromRows(RowSource source, void* context, float* plane, int stride, int width, int height,
                        const DenoiseParameters& parameters, const WorkingSet& set, bool shrinking);
 // The same in parts: the first level's column steps firstStep .. endStep - 1
-// (in order, as the shrink table's analyzeColumnsOfRows runs them), then the
-// levels after the first.
+// (in order, as the shrink table's analyzeColumnsOfRows runs them), with
+// streaming what the next level does not read past the cache, then the levels
+// after the first.
 void analyzeFirstLevelSteps(RowSource source, void* context, float* plane, int stride, int width, int height,
                             int firstStep, int endStep, const DenoiseParameters& parameters, const WorkingSet& set,
-                            bool shrinking);
+                            bool shrinking, bool streaming);
 void decomposeCoarserLevels(float* plane, int stride, int width, int height, const DenoiseParameters& parameters,
                             const WorkingSet& set, bool shrinking);
 

@@ -43,7 +43,8 @@ struct RowsStored {
 
 template <class Sample>
 void synthesizeLevelStoringByLine(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                                  const FilterBank& bank, int peak, Sample* destination, int destinationStride) {
+                                  const FilterBank& bank, int peak, Sample* destination, int destinationStride,
+                                  bool /*streaming*/) {
     RowsStored<Sample> to{destination, destinationStride, width, peak};
     const RowTarget target = givenThrough(buffers.tempIn, RowsStored<Sample>::store, &to);
     PORTABLE_WAVELET_KERNELS.synthesizeLevelGivingRows(plane, stride, width, height, 0, lowBandLength(height),

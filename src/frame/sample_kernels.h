@@ -29,13 +29,14 @@ struct SampleKernels {
     // The integer pipelines' last inverse level: the same level's wavelet
     // table's synthesizeLevelGivingRows, each row it gives then stored as
     // store8 (store16) stores it, into the same row of destination, whose rows
-    // are destinationStride samples apart.
+    // are destinationStride samples apart; with streaming, past the cache where
+    // the rows allow it.
     void (*synthesizeLevelStoring8)(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
                                     const FilterBank& bank, int peak, std::uint8_t* destination,
-                                    int destinationStride);
+                                    int destinationStride, bool streaming);
     void (*synthesizeLevelStoring16)(float* plane, int stride, int width, int height,
                                      const TransformBuffers& buffers, const FilterBank& bank, int peak,
-                                     std::uint16_t* destination, int destinationStride);
+                                     std::uint16_t* destination, int destinationStride, bool streaming);
     // The float pipeline's last step, as clampPlane.
     void (*clamp)(float* plane, int stride, int width, int height, float low, float high);
     // The float pipeline's last inverse level: the same level's wavelet table's
@@ -81,14 +82,15 @@ inline void analyzeSampleRow(const SampleKernels& kernels, const float* in, floa
 }
 inline void synthesizeLevelStoring(const SampleKernels& kernels, float* plane, int stride, int width, int height,
                                    const TransformBuffers& buffers, const FilterBank& bank, int peak,
-                                   std::uint8_t* destination, int destinationStride) {
-    kernels.synthesizeLevelStoring8(plane, stride, width, height, buffers, bank, peak, destination, destinationStride);
+                                   std::uint8_t* destination, int destinationStride, bool streaming) {
+    kernels.synthesizeLevelStoring8(plane, stride, width, height, buffers, bank, peak, destination, destinationStride,
+                                    streaming);
 }
 inline void synthesizeLevelStoring(const SampleKernels& kernels, float* plane, int stride, int width, int height,
                                    const TransformBuffers& buffers, const FilterBank& bank, int peak,
-                                   std::uint16_t* destination, int destinationStride) {
+                                   std::uint16_t* destination, int destinationStride, bool streaming) {
     kernels.synthesizeLevelStoring16(plane, stride, width, height, buffers, bank, peak, destination,
-                                     destinationStride);
+                                     destinationStride, streaming);
 }
 inline void addRowDivideAndStore(const SampleKernels& kernels, const float* total, const float* row, int width,
                                  int count, int peak, std::uint8_t* out) {

@@ -305,6 +305,7 @@ int followingLag(const TurnPlane* current, const TurnPlane* next, int nextPlanes
 // that each of its column offsets' first row pass analyses into its ring as they
 // are asked for, then each plane's coarser levels; shrunk as they go, the
 // inverse of those follows at once, while the plane's low band is in cache.
+// With streaming, what the second level does not read goes past the cache.
 // Holds pointers into itself, so it is made where it stays.
 template <class Sample>
 struct FirstLevelsOfTurn {
@@ -316,19 +317,22 @@ struct FirstLevelsOfTurn {
     const DenoiseParameters& parameters;
     const ShiftedWorkingSet& set;
     bool shrinking;
+    bool streaming;
     SourceRows<Sample> takes[2];
     Analyzed analyzed[2];
     MirroredRows<Analyzed> rows[PLANES_IN_TURN];
 
     FirstLevelsOfTurn(const TurnPlane* planes, int from, int end, int planeStride, int planeWidth, int height,
                       const SourceRows<Sample>& first, const SourceRows<Sample>& second, const TransformBuffers& buffers,
-                      const DenoiseParameters& denoising, const ShiftedWorkingSet& working, bool shrunk)
+                      const DenoiseParameters& denoising, const ShiftedWorkingSet& working, bool shrunk,
+                      bool streamed)
         : turn(planes),
           stride(planeStride),
           width(planeWidth),
           parameters(denoising),
           set(working),
           shrinking(shrunk),
+          streaming(streamed),
           takes{first, second},
           analyzed{{takes[0], parameters, buffers, set.lines.ring, set.lines.ringStride, ROW_RING_ROWS,
                     width + first.dx},
@@ -343,7 +347,7 @@ struct FirstLevelsOfTurn {
 
     void step(int j, int s) {
         analyzeFirstLevelSteps(MirroredRows<Analyzed>::row, &rows[j], turn[j].plane, stride, width + turn[j].dx,
-                               turn[j].height, s, s + 1, parameters, set.lines, shrinking);
+                               turn[j].height, s, s + 1, parameters, set.lines, shrinking, streaming);
     }
     void reconstructInnerLevels(int j) const {
         reconstructCoarserLevels(turn[j].plane, stride, width + turn[j].dx, turn[j].height, parameters, set.lines);
@@ -394,16 +398,22 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
         }
         return planes;
     };
-    const auto firstLevelsOf = [&](const TurnPlane* turn, int from, int end, bool counting, bool shrinking) {
+    const auto firstLevelsOf = [&](const TurnPlane* turn, int from, int end, bool counting, bool shrinking,
+                                   bool streaming) {
         const int dx = turn[0].dx;
         return FirstLevelsOfTurn<Sample>(
             turn, from, end, stride, width, height,
             {source, to.stride, width, height, dx, counting, low, high, parameters, set},
             {source, to.stride, width, height, dx + 1, false, low, high, parameters, set}, buffers, parameters, set,
-            shrinking);
+            shrinking, streaming);
     };
+    // A turn analysed on its own writes rows that no step has just read, so
+    // that a large plane's are streamed; one that follows the turn before
+    // writes rows that turn has just read, still in cache, and is not
+    // (streamed, the 4K average of 2 x 2 shifts took about 9 % longer).
     const auto analyzeTurn = [&](const TurnPlane* turn, int from, int end, bool counting, bool shrinking) {
-        FirstLevelsOfTurn<Sample> levels = firstLevelsOf(turn, from, end, counting, shrinking);
+        FirstLevelsOfTurn<Sample> levels =
+            firstLevelsOf(turn, from, end, counting, shrinking, streamsPlane(stride, turn[0].height));
         takeTurns(turn, from, end, [&](int j, int s) { levels.step(j, s); });
         levels.finish(from, end);
     };
@@ -425,7 +435,7 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
         if (offsets == 1) {
             // The only offset's rows are the output: stored as the last level finishes them.
             synthesizeLevelStoring(*to.samples, turn[0].plane, stride, width, height, buffers, parameters.bank,
-                                   to.peak, to.destination, to.stride);
+                                   to.peak, to.destination, to.stride, streamsPlane(stride, height));
             return;
         }
     }
@@ -450,7 +460,7 @@ void denoiseShiftedPlane(const Sample* source, const PlaneDestination<Sample>& t
         if (lag >= 0) {
             // The next turn's first level is analysed into the rows this one's
             // last level has just read, while they are in cache.
-            FirstLevelsOfTurn<Sample> levels = firstLevelsOf(next, 0, nextPlanes, false, true);
+            FirstLevelsOfTurn<Sample> levels = firstLevelsOf(next, 0, nextPlanes, false, true, false);
             const int ticks = std::max(ticksOf(turn, 0, planes), lag + ticksOf(next, 0, nextPlanes));
             for (int t = 0; t < ticks; ++t) {
                 stepsAt(turn, 0, planes, t, synthesize);

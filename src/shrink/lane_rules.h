@@ -160,28 +160,29 @@ void analyzeColumnsShrinkingWith(float* plane, int stride, int width, int height
 // rule of method, or by none.
 template <class... Lanes>
 void analyzeColumnsOfRowsWith(RowSource source, void* context, float* plane, int stride, int width, int height,
-                              int firstStep, int endStep, int keptWidth, int method, float threshold, float percent,
-                              const TransformBuffers& /*buffers*/, const FilterBank& bank) {
+                              int firstStep, int endStep, int keptWidth, bool streaming, int method,
+                              float threshold, float percent, const TransformBuffers& /*buffers*/,
+                              const FilterBank& bank) {
     switch (method) {
         case NO_SHRINKING:
             analyzeColumnsOfRowsFinishing<KeepLanes, KeepLanes, Lanes...>(source, context, plane, stride, width, height,
-                                                                          firstStep, endStep, keptWidth, bank,
-                                                                          KeepLanes{}, KeepLanes{});
+                                                                          firstStep, endStep, keptWidth, streaming,
+                                                                          bank, KeepLanes{}, KeepLanes{});
             break;
         case 0:
             analyzeColumnsOfRowsFinishing<KeepLanes, ShrinkLanes<HardRule>, Lanes...>(
-                source, context, plane, stride, width, height, firstStep, endStep, keptWidth, bank, KeepLanes{},
-                {threshold, percent});
+                source, context, plane, stride, width, height, firstStep, endStep, keptWidth, streaming, bank,
+                KeepLanes{}, {threshold, percent});
             break;
         case 1:
             analyzeColumnsOfRowsFinishing<KeepLanes, ShrinkLanes<SoftRule>, Lanes...>(
-                source, context, plane, stride, width, height, firstStep, endStep, keptWidth, bank, KeepLanes{},
-                {threshold, percent});
+                source, context, plane, stride, width, height, firstStep, endStep, keptWidth, streaming, bank,
+                KeepLanes{}, {threshold, percent});
             break;
         default:
             analyzeColumnsOfRowsFinishing<KeepLanes, ShrinkLanes<GarroteRule>, Lanes...>(
-                source, context, plane, stride, width, height, firstStep, endStep, keptWidth, bank, KeepLanes{},
-                {threshold, percent});
+                source, context, plane, stride, width, height, firstStep, endStep, keptWidth, streaming, bank,
+                KeepLanes{}, {threshold, percent});
             break;
     }
 }

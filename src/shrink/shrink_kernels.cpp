@@ -20,8 +20,9 @@ void analyzeColumnsShrinkingByLine(float* plane, int stride, int width, int heig
 // The rows into the plane in natural order, each as soon as it is given, two
 // a step, then with the last step the column analysis in place.
 void analyzeColumnsOfRowsByLine(RowSource source, void* context, float* plane, int stride, int width, int height,
-                                int firstStep, int endStep, int keptWidth, int method, float threshold,
-                                float percent, const TransformBuffers& buffers, const FilterBank& bank) {
+                                int firstStep, int endStep, int keptWidth, bool /*streaming*/, int method,
+                                float threshold, float percent, const TransformBuffers& buffers,
+                                const FilterBank& bank) {
     for (int y = 2 * firstStep; y < 2 * endStep && y < height; ++y) {
         std::copy_n(source(context, y), width, plane + static_cast<std::ptrdiff_t>(y) * stride);
     }

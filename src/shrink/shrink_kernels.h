@@ -24,9 +24,12 @@ struct ShrinkKernels {
     // finishes low row s and high row s. A call runs steps firstStep .. endStep -
     // 1, and a plane's steps are run in order from 0 up to (height + 1) / 2, each
     // once, so that several planes can take turns on the rows of one source.
+    // With streaming, the coefficients the next level does not read (all but the
+    // top half's first keptWidth columns) may be written past the cache.
     void (*analyzeColumnsOfRows)(RowSource source, void* context, float* plane, int stride, int width, int height,
-                                 int firstStep, int endStep, int keptWidth, int method, float threshold,
-                                 float percent, const TransformBuffers& buffers, const FilterBank& bank);
+                                 int firstStep, int endStep, int keptWidth, bool streaming, int method,
+                                 float threshold, float percent, const TransformBuffers& buffers,
+                                 const FilterBank& bank);
 };
 
 // The method of analyzeColumnsOfRows that finishes nothing.

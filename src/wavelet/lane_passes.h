@@ -881,10 +881,24 @@ struct ColumnStepLanes {
     ColumnStepLanes(const FilterBank& bank, const KeptRules& keptRules, const Rules& rules)
         : taps(bank), kept(keptRules.template forLanes<V>()), rule(rules.template forLanes<V>()) {}
 
-    // Whole vectors from column x while one fits before to; returns the first column left.
-    template <class Top>
+    // Whole vectors from column x while one fits before to; returns the first
+    // column left. The low (high) row's vectors are streamed with STREAMING_LOW
+    // (STREAMING_HIGH) where the row's vectors are aligned for it.
+    template <bool STREAMING_LOW, bool STREAMING_HIGH, class Top>
     [[gnu::always_inline]] int run(const float* const* rows, float* low, float* high, bool withHigh, int x, int to,
                                    const Top& top) const {
+        const auto aligned = [](const float* p) {
+            return reinterpret_cast<std::uintptr_t>(p) % sizeof(typename V::Reg) == 0;
+        };
+        const bool streamLow = STREAMING_LOW && aligned(low + x);
+        const bool streamHigh = STREAMING_HIGH && aligned(high + x);
+        const auto put = [](float* p, typename V::Reg v, bool streaming) __attribute__((always_inline)) {
+            if (streaming) {
+                V::stream(p, v);
+            } else {
+                V::store(p, v);
+            }
+        };
         const auto step = [&]<int N>(int from) __attribute__((always_inline)) {
             typename V::Reg lows[N];
             typename V::Reg highs[N];
@@ -892,9 +906,9 @@ struct ColumnStepLanes {
                 taps, [&](int j, int k) { return V::load(rows[k + 4] + from + j * V::COUNT); },
                 [&](int j, int k) { return V::load(rows[k + 5] + from + j * V::COUNT); }, lows, highs);
             for (int j = 0; j < N; ++j) {
-                V::store(low + from + j * V::COUNT, top(lows[j]));
+                put(low + from + j * V::COUNT, top(lows[j]), streamLow);
                 if (withHigh) {
-                    V::store(high + from + j * V::COUNT, rule(highs[j]));
+                    put(high + from + j * V::COUNT, rule(highs[j]), streamHigh);
                 }
             }
         };
@@ -914,28 +928,47 @@ struct ColumnStepLanes {
 // are finished by the rule of KeptRules, every other coefficient by that of
 // Rules (a forLanes<V>() of each gives the rule for lanes V), over lanes of each
 // type in turn, widest first (the last type should be one lane wide). Runs steps
-// firstStep .. endStep - 1; each step keeps nothing for the next.
+// firstStep .. endStep - 1; each step keeps nothing for the next. With
+// streaming, every coefficient but the kept ones goes past the cache where its
+// row's vectors are aligned for it (compiled apart, so that the plain stores
+// take no test).
 template <class KeptRules, class Rules, class... Lanes>
 void analyzeColumnsOfRowsFinishing(RowSource source, void* context, float* plane, int stride, int width, int height,
-                                   int firstStep, int endStep, int keptWidth, const FilterBank& bank,
+                                   int firstStep, int endStep, int keptWidth, bool streaming, const FilterBank& bank,
                                    const KeptRules& keptRules, const Rules& rules) {
     const std::tuple<ColumnStepLanes<Lanes, KeptRules, Rules>...> lanes{
         ColumnStepLanes<Lanes, KeptRules, Rules>(bank, keptRules, rules)...};
     const int lowSize = (height + 1) >> 1;
     const int highSize = height >> 1;
-    const float* rows[9];
-    for (int s = firstStep; s < endStep; ++s) {
-        for (int k = -4; k <= 4; ++k) {
-            rows[k + 4] = source(context, mirrorPosition(2 * s + k, height, false, false));
+    const auto steps = [&]<bool STREAMING>() {
+        const float* rows[9];
+        for (int s = firstStep; s < endStep; ++s) {
+            for (int k = -4; k <= 4; ++k) {
+                rows[k + 4] = source(context, mirrorPosition(2 * s + k, height, false, false));
+            }
+            float* low = plane + static_cast<std::ptrdiff_t>(s) * stride;
+            float* high = plane + static_cast<std::ptrdiff_t>(lowSize + s) * stride;
+            const bool withHigh = s < highSize;
+            int x = 0;
+            std::apply(
+                [&](const auto&... each) {
+                    ((x = each.template run<false, STREAMING>(rows, low, high, withHigh, x, keptWidth, each.kept)),
+                     ...);
+                },
+                lanes);
+            std::apply(
+                [&](const auto&... each) {
+                    ((x = each.template run<STREAMING, STREAMING>(rows, low, high, withHigh, x, width, each.rule)),
+                     ...);
+                },
+                lanes);
         }
-        float* low = plane + static_cast<std::ptrdiff_t>(s) * stride;
-        float* high = plane + static_cast<std::ptrdiff_t>(lowSize + s) * stride;
-        const bool withHigh = s < highSize;
-        int x = 0;
-        std::apply([&](const auto&... each) { ((x = each.run(rows, low, high, withHigh, x, keptWidth, each.kept)), ...); },
-                   lanes);
-        std::apply([&](const auto&... each) { ((x = each.run(rows, low, high, withHigh, x, width, each.rule)), ...); },
-                   lanes);
+    };
+    if (streaming) {
+        steps.template operator()<true>();
+        (Lanes::fenceStreams(), ...);
+    } else {
+        steps.template operator()<false>();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,8 +59,24 @@ T guardValue() {
     }
 }
 
+// Storage from the start of a cache line, as a frame's planes are, so that
+// rows of a stride of whole lines may be streamed into.
+template <class T>
+struct CacheLineAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t ALIGNMENT{64};
+
+    CacheLineAllocator() = default;
+    template <class U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), ALIGNMENT)); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, ALIGNMENT); }
+    bool operator==(const CacheLineAllocator&) const = default;
+};
+
 // A width x height plane with rows of stride elements, preceded and followed by
-// GUARD elements. Everything but the region is guard.
+// GUARD elements (a whole number of cache lines). Everything but the region is
+// guard.
 template <class T>
 struct GuardedPlane {
     static constexpr int GUARD = 64;
@@ -85,7 +102,7 @@ struct GuardedPlane {
     int width;
     int height;
     int stride;
-    std::vector<T> storage;
+    std::vector<T, CacheLineAllocator<T>> storage;
 };
 
 // Same bits everywhere, region and guard; names the first element that differs.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "kernel_check.h"
@@ -110,18 +111,22 @@ void checkRowAnalysis(const Kernels& portable, const Kernels& checked, std::mt19
 // The pipelines' last inverse level, which rounds and stores (integer samples)
 // or clamps (float samples, peak 1: to 0 .. 1) as it synthesises the rows:
 // widths on both sides of the widest vector pair, where it falls back to float
-// rows, coefficients that take samples past both clamps.
+// rows, coefficients that take samples past both clamps; integer samples also
+// streamed, into rows aligned for it.
 template <class Sample>
 void checkLevelStoring(const Kernels& portable, const Kernels& checked, std::mt19937& random, int peak) {
     for (const int width : {5, 7, 8, 15, 16, 17, 24, 31, 32, 33, 40, 64, 65, 67}) {
-        for (const int height : {5, 8, 9}) {
+        for (const auto& [height, streaming] : {std::pair{5, false}, {8, false}, {9, false}, {9, true}}) {
+            if (streaming && std::is_same_v<Sample, float>) {
+                continue;
+            }
             const int stride = width + 3;
             GuardedPlane<float> expectedPlane(width, height, stride);
             const float scale = static_cast<float>(peak) / 200.0f;
             expectedPlane.fill([&] { return randomCoefficient(random) * scale + static_cast<float>(peak) / 2.0f; });
             GuardedPlane<float> actualPlane = expectedPlane;
             // The samples' rows lie apart otherwise than the plane's.
-            const int destinationStride = width + 1;
+            const int destinationStride = streaming ? (width + 63) / 64 * 64 : width + 1;
             GuardedPlane<Sample> expected(width, height, destinationStride);
             GuardedPlane<Sample> actual(width, height, destinationStride);
             ExactLineBuffers portableLines(std::max(width, height));
@@ -134,12 +139,13 @@ void checkLevelStoring(const Kernels& portable, const Kernels& checked, std::mt1
                                                              destinationStride);
                 } else {
                     synthesizeLevelStoring(*kernels.samples, plane.data(), stride, width, height, lines.view(),
-                                           FILTER_BANK_TAPS, peak, into.data(), destinationStride);
+                                           FILTER_BANK_TAPS, peak, into.data(), destinationStride, streaming);
                 }
             };
             synthesize(portable, expectedPlane, expected, portableLines);
             synthesize(checked, actualPlane, actual, checkedLines);
-            ASSERT_TRUE(sameBits(expected, actual)) << width << "x" << height << ", peak " << peak;
+            ASSERT_TRUE(sameBits(expected, actual))
+                << width << "x" << height << ", peak " << peak << (streaming ? ", streaming" : "");
         }
     }
 }

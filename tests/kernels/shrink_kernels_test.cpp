@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel_check.h"
@@ -141,11 +142,12 @@ struct RingOfRows {
 
 // The column analysis of rows from elsewhere, into a plane, for each rule and
 // without one: the same as the portable one, which copies the rows in and runs
-// its column pass; the checked one runs its steps over several calls.
+// its column pass; the checked one runs its steps over several calls, and
+// streams what the next level does not read into rows of whole cache lines.
 TEST_P(ShrinkRules, ColumnAnalysisOfRowsFromElsewhereMatches) {
     for (const int width : WIDTHS) {
-        for (const int height : {width + 3, width + 4}) {
-            const int stride = width + 5;
+        for (const auto& [height, streaming] : {std::pair{width + 3, false}, {width + 4, false}, {width + 3, true}}) {
+            const int stride = streaming ? (width + 15) / 16 * 16 : width + 5;
             GuardedPlane<float> input(width, height, stride);
             input.fill([&] { return randomCoefficient(random) * 0.05f; });
             for (int method = NO_SHRINKING; method < 3; ++method) {
@@ -158,15 +160,16 @@ TEST_P(ShrinkRules, ColumnAnalysisOfRowsFromElsewhereMatches) {
                     ExactLineBuffers checkedLines(height);
                     const int steps = (height + 1) >> 1;
                     portable().shrink->analyzeColumnsOfRows(RingOfRows::row, &portableRows, expected.data(), stride,
-                                                            width, height, 0, steps, keptWidth, method, 4.0f, 85.0f,
-                                                            portableLines.view(), FILTER_BANK_TAPS);
+                                                            width, height, 0, steps, keptWidth, false, method, 4.0f,
+                                                            85.0f, portableLines.view(), FILTER_BANK_TAPS);
                     inStepRanges(steps, [&](int first, int end) {
                         checked().shrink->analyzeColumnsOfRows(RingOfRows::row, &checkedRows, actual.data(), stride,
-                                                               width, height, first, end, keptWidth, method, 4.0f,
-                                                               85.0f, checkedLines.view(), FILTER_BANK_TAPS);
+                                                               width, height, first, end, keptWidth, streaming, method,
+                                                               4.0f, 85.0f, checkedLines.view(), FILTER_BANK_TAPS);
                     });
                     ASSERT_TRUE(sameBits(expected, actual))
-                        << "method " << method << ", " << width << "x" << height << ", kept width " << keptWidth;
+                        << "method " << method << ", " << width << "x" << height << ", kept width " << keptWidth
+                        << (streaming ? ", streaming" : "");
                 }
             }
         }
@@ -210,8 +213,8 @@ TEST_P(ShrinkRules, ColumnAnalysisFollowingALastLevelOverItsRowsMatchesBothRunAp
                     };
                     const auto analyze = [&](RingOfRows& rows, float* plane, int first, int end) {
                         kernels->shrink->analyzeColumnsOfRows(RingOfRows::row, &rows, plane, stride, width,
-                                                              nextHeight, first, end, 0, 2, 4.0f, 85.0f, lines.view(),
-                                                              FILTER_BANK_TAPS);
+                                                              nextHeight, first, end, 0, false, 2, 4.0f, 85.0f,
+                                                              lines.view(), FILTER_BANK_TAPS);
                     };
                     RingOfRows apart(input, width);
                     synthesize(alone.data(), 0, steps, target(expectedRows));

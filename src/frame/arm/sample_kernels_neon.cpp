@@ -100,11 +100,14 @@ void addRowDivideAndStore(const float* total, const float* row, int width, int c
 
 template <class Sample>
 void synthesizeLevelInto(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                         const FilterBank& bank, int peak, Sample* destination, int destinationStride) {
+                         const FilterBank& bank, int peak, Sample* destination, int destinationStride,
+                         bool streaming) {
     const float32x4_t top = vdupq_n_f32(static_cast<float>(peak));
+    // Plain stores also where streaming is allowed, as NeonLanes::stream stores.
     synthesizeLevelStoringWith<NeonLanes, ScalarLanes>(
         NEON_SAMPLE_KERNELS, plane, stride, width, height, buffers, bank, peak, destination, destinationStride,
-        [top](Sample* out, float32x4_t even, float32x4_t odd, int count) __attribute__((always_inline)) {
+        streaming, [top](Sample* out, float32x4_t even, float32x4_t odd, int count, bool /*stream*/)
+                       __attribute__((always_inline)) {
             const uint16x8_t words = roundClampAndInterleave(even, odd, top);
             storeFirstSamples<8>(out, count, [&](Sample* to) { storeWords(to, words); });
         });

@@ -103,22 +103,34 @@ void addRowDivideAndStore(const float* total, const float* row, int width, int c
                                         });
 }
 
-// Sixteen rounded samples as 16-bit words, into to.
-void storeWords(std::uint8_t* to, __m256i words) {
+// Sixteen rounded samples as 16-bit words, into to, or with stream past the
+// cache into to aligned to them.
+void storeWords(std::uint8_t* to, __m256i words, bool stream) {
     const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+    if (stream) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to), bytes);
+    } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+    }
 }
-void storeWords(std::uint16_t* to, __m256i words) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), words); }
+void storeWords(std::uint16_t* to, __m256i words, bool stream) {
+    if (stream) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to), words);
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), words);
+    }
+}
 
 template <class Sample>
 void synthesizeLevelInto(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                         const FilterBank& bank, int peak, Sample* destination, int destinationStride) {
+                         const FilterBank& bank, int peak, Sample* destination, int destinationStride,
+                         bool streaming) {
     const __m256 top = _mm256_set1_ps(static_cast<float>(peak));
     synthesizeLevelStoringWith<Avx2Lanes, Avx2HalfLanes, ScalarLanes>(
         AVX2_SAMPLE_KERNELS, plane, stride, width, height, buffers, bank, peak, destination, destinationStride,
-        [top](Sample* out, __m256 even, __m256 odd, int count) __attribute__((always_inline)) {
+        streaming, [top](Sample* out, __m256 even, __m256 odd, int count, bool stream) __attribute__((always_inline)) {
             const __m256i words = roundClampAndInterleave(even, odd, top);
-            storeFirstSamples<16>(out, count, [&](Sample* to) { storeWords(to, words); });
+            storeFirstSamples<16>(out, count, [&](Sample* to) { storeWords(to, words, stream); });
         });
 }
 

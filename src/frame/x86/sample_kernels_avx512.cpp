@@ -100,21 +100,34 @@ __m512i roundClampAndInterleave(__m512 even, __m512 odd, __m512 top) {
     return _mm512_or_si512(roundAndClamp(even, top), _mm512_slli_epi32(roundAndClamp(odd, top), 16));
 }
 
-// Thirty-two rounded samples as 16-bit words, into to.
-void storeWords(std::uint8_t* to, __m512i words) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm512_cvtepi16_epi8(words));
+// Thirty-two rounded samples as 16-bit words, into to, or with stream past
+// the cache into to aligned to them.
+void storeWords(std::uint8_t* to, __m512i words, bool stream) {
+    const __m256i bytes = _mm512_cvtepi16_epi8(words);
+    if (stream) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to), bytes);
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), bytes);
+    }
 }
-void storeWords(std::uint16_t* to, __m512i words) { _mm512_storeu_si512(to, words); }
+void storeWords(std::uint16_t* to, __m512i words, bool stream) {
+    if (stream) {
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(to), words);
+    } else {
+        _mm512_storeu_si512(to, words);
+    }
+}
 
 template <class Sample>
 void synthesizeLevelInto(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                         const FilterBank& bank, int peak, Sample* destination, int destinationStride) {
+                         const FilterBank& bank, int peak, Sample* destination, int destinationStride,
+                         bool streaming) {
     const __m512 top = _mm512_set1_ps(static_cast<float>(peak));
     synthesizeLevelStoringWith<Avx512Lanes, Avx2Lanes, Sse2Lanes, ScalarLanes>(
         AVX512_SAMPLE_KERNELS, plane, stride, width, height, buffers, bank, peak, destination, destinationStride,
-        [top](Sample* out, __m512 even, __m512 odd, int count) __attribute__((always_inline)) {
+        streaming, [top](Sample* out, __m512 even, __m512 odd, int count, bool stream) __attribute__((always_inline)) {
             const __m512i words = roundClampAndInterleave(even, odd, top);
-            storeFirstSamples<2 * LANES>(out, count, [&](Sample* to) { storeWords(to, words); });
+            storeFirstSamples<2 * LANES>(out, count, [&](Sample* to) { storeWords(to, words, stream); });
         });
 }
 

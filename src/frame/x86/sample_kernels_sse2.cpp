@@ -92,6 +92,14 @@ void storeNarrowed(std::uint16_t* to, __m128i a, __m128i b) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), narrowTo16(a, b));
 }
 
+// The same past the cache, into to aligned to the eight samples.
+void streamNarrowed(std::uint8_t* to, __m128i a, __m128i b) {
+    _mm_stream_si64(reinterpret_cast<long long*>(to), _mm_cvtsi128_si64(narrowTo8(a, b)));
+}
+void streamNarrowed(std::uint16_t* to, __m128i a, __m128i b) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to), narrowTo16(a, b));
+}
+
 void store8(const float* block, int stride, int width, int height, int peak, std::uint8_t* destination) {
     const __m128 top = _mm_set1_ps(static_cast<float>(peak));
     storeBlocks(block, stride, width, height, destination, [&](const float* in, std::uint8_t* out) {
@@ -117,13 +125,18 @@ void addRowDivideAndStore(const float* total, const float* row, int width, int c
 
 template <class Sample>
 void synthesizeLevelInto(float* plane, int stride, int width, int height, const TransformBuffers& buffers,
-                         const FilterBank& bank, int peak, Sample* destination, int destinationStride) {
+                         const FilterBank& bank, int peak, Sample* destination, int destinationStride,
+                         bool streaming) {
     const __m128 top = _mm_set1_ps(static_cast<float>(peak));
     synthesizeLevelStoringWith<Sse2Lanes, ScalarLanes>(
         SSE2_SAMPLE_KERNELS, plane, stride, width, height, buffers, bank, peak, destination, destinationStride,
-        [top](Sample* out, __m128 even, __m128 odd, int count) __attribute__((always_inline)) {
+        streaming, [top](Sample* out, __m128 even, __m128 odd, int count, bool stream) __attribute__((always_inline)) {
             const __m128i e = roundAndClamp(even, top);
             const __m128i o = roundAndClamp(odd, top);
+            if (stream) {
+                streamNarrowed(out, _mm_unpacklo_epi32(e, o), _mm_unpackhi_epi32(e, o));
+                return;
+            }
             storeFirstSamples<8>(out, count, [&](Sample* to) {
                 storeNarrowed(to, _mm_unpacklo_epi32(e, o), _mm_unpackhi_epi32(e, o));
             });
