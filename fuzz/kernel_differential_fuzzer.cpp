@@ -187,7 +187,8 @@ struct ExactWorkingSet {
 };
 
 // What a level made of the plane: the float plane (the source's copy, denoised in
-// place) or the stored samples, and the integer pipelines' working plane.
+// place by the portable level, written from the working plane by the others) or
+// the stored samples, and the working plane.
 struct Outcome {
     GuardedPlane<float> floats;
     GuardedPlane<std::uint16_t> words;
@@ -220,7 +221,7 @@ Outcome runLevel(SimdLevel level, const PlaneCase& c, const Source& source, floa
     switch (c.type) {
         case SampleType::Float:
             denoiseFloatPlane(sourcePlane(source.floats), outcome.floats.plane(), c.stride, c.width, c.height, low, high,
-                              parameters, set.view(nullptr));
+                              parameters, set.view(outcome.block.plane()));
             break;
         case SampleType::Word:
             denoiseSamples(sourcePlane(source.words), outcome.words.plane(), c.stride, c.width, c.height, peak,
