@@ -4,6 +4,8 @@ namespace ehost {
 
 size_t largePageBytes() { return 0; }
 
+bool largePagesOnlyOnRequest() { return false; }
+
 void adviseLargePages(void*, size_t) {}
 
 }  // namespace ehost

@@ -8,9 +8,8 @@
 #include <sys/auxv.h>
 #include <unistd.h>
 
-#include <climits>
-#include <fstream>
-#include <iterator>
+#include "large_pages.h"
+#include "tool_system.h"
 #endif
 
 namespace hushlet::tool {
@@ -23,12 +22,6 @@ constexpr std::string_view LARGE_PAGE_HEAPS = "glibc.malloc.hugetlb";
 // A worker thread's arena grows in heaps of at most this size; a heap left empty
 // is unmapped unless the arena's padding is at least as large.
 constexpr int THREAD_HEAP_BYTES = 64 << 20;
-
-bool largePagesOnRequest() {
-    std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
-    const std::string modes((std::istreambuf_iterator<char>(enabled)), std::istreambuf_iterator<char>());
-    return modes.find("[madvise]") != std::string::npos;
-}
 #endif
 
 }  // namespace
@@ -59,22 +52,20 @@ std::optional<std::string> tunablesAskingForLargePages(const char* current) {
 void restartWithLargePageHeaps([[maybe_unused]] char** argv) {
 #if defined(__GLIBC__)
     // A privileged start drops the tunables, which would restart it for ever.
-    if (getauxval(AT_SECURE) != 0 || !largePagesOnRequest()) {
+    if (getauxval(AT_SECURE) != 0 || !ehost::largePagesOnlyOnRequest()) {
         return;
     }
     const char* current = std::getenv("GLIBC_TUNABLES");
     const std::optional<std::string> tunables = tunablesAskingForLargePages(current);
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (!tunables || length <= 0) {
+    const std::string path = executablePath();
+    if (!tunables || path.empty()) {
         return;
     }
-    path[length] = '\0';
     const std::optional<std::string> before = current ? std::optional<std::string>(current) : std::nullopt;
     if (setenv("GLIBC_TUNABLES", tunables->c_str(), 1) != 0) {
         return;
     }
-    execv(path, argv);
+    execv(path.c_str(), argv);
     // Not restarted: on as it is, its environment as it was.
     if (before) {
         setenv("GLIBC_TUNABLES", before->c_str(), 1);

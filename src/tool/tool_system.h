@@ -9,6 +9,9 @@ namespace hushlet::tool {
 
 bool stderrIsTerminal();
 
+// The running executable's path, or empty when the system does not say.
+std::string executablePath();
+
 // The folder of the running executable, or "." when the system does not say.
 std::string executableDirectory();
 

@@ -10,12 +10,14 @@ bool stderrIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
 }
 
-std::string executableDirectory() {
+std::string executablePath() {
     char path[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return ".";
-    const std::string executable(path, static_cast<size_t>(length));
+    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
+std::string executableDirectory() {
+    const std::string executable = executablePath();
     const size_t slash = executable.rfind('/');
     return slash == std::string::npos ? "." : executable.substr(0, slash);
 }

@@ -12,19 +12,22 @@ bool stderrIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
 }
 
-std::string executableDirectory() {
+std::string executablePath() {
     std::vector<char> path(MAX_PATH);
     for (;;) {
         const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0)
-            return ".";
-        if (length < path.size()) {
-            const std::string executable(path.data(), length);
-            const size_t slash = executable.find_last_of("/\\");
-            return slash == std::string::npos ? "." : executable.substr(0, slash);
-        }
+            return std::string();
+        if (length < path.size())
+            return std::string(path.data(), length);
         path.resize(path.size() * 2);
     }
+}
+
+std::string executableDirectory() {
+    const std::string executable = executablePath();
+    const size_t slash = executable.find_last_of("/\\");
+    return slash == std::string::npos ? "." : executable.substr(0, slash);
 }
 
 bool fileReadable(const std::string& path) {

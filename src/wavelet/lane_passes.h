@@ -718,6 +718,16 @@ void synthesizeLevelRows(float* plane, int stride, int width, int height, int fi
     }
 }
 
+// v into p, past the cache with streaming (p then aligned to a whole register).
+template <class V>
+[[gnu::always_inline]] inline void storeOrStream(float* p, typename V::Reg v, bool streaming) {
+    if (streaming) {
+        V::stream(p, v);
+    } else {
+        V::store(p, v);
+    }
+}
+
 // Samples of a row of n, a vector pair at a time as synthesizeSplitBandsEmitting
 // gives them, from sample first on into out (sample x at out[x - first]), as
 // they are or, ADDING, added to addends (the same places; they may be out's).
@@ -752,13 +762,8 @@ struct RowSamplesInto {
                     __builtin_prefetch(to + TARGET_PREFETCH_FLOATS + k, 1);
                 }
             }
-            if (streaming) {
-                V::stream(to, low);
-                V::stream(to + V::COUNT, high);
-            } else {
-                V::store(to, low);
-                V::store(to + V::COUNT, high);
-            }
+            storeOrStream<V>(to, low, streaming);
+            storeOrStream<V>(to + V::COUNT, high, streaming);
             return;
         }
         float lanes[PAIR];
@@ -892,13 +897,6 @@ struct ColumnStepLanes {
         };
         const bool streamLow = STREAMING_LOW && aligned(low + x);
         const bool streamHigh = STREAMING_HIGH && aligned(high + x);
-        const auto put = [](float* p, typename V::Reg v, bool streaming) __attribute__((always_inline)) {
-            if (streaming) {
-                V::stream(p, v);
-            } else {
-                V::store(p, v);
-            }
-        };
         const auto step = [&]<int N>(int from) __attribute__((always_inline)) {
             typename V::Reg lows[N];
             typename V::Reg highs[N];
@@ -906,9 +904,9 @@ struct ColumnStepLanes {
                 taps, [&](int j, int k) { return V::load(rows[k + 4] + from + j * V::COUNT); },
                 [&](int j, int k) { return V::load(rows[k + 5] + from + j * V::COUNT); }, lows, highs);
             for (int j = 0; j < N; ++j) {
-                put(low + from + j * V::COUNT, top(lows[j]), streamLow);
+                storeOrStream<V>(low + from + j * V::COUNT, top(lows[j]), streamLow);
                 if (withHigh) {
-                    put(high + from + j * V::COUNT, rule(highs[j]), streamHigh);
+                    storeOrStream<V>(high + from + j * V::COUNT, rule(highs[j]), streamHigh);
                 }
             }
         };
@@ -966,7 +964,8 @@ void analyzeColumnsOfRowsFinishing(RowSource source, void* context, float* plane
     };
     if (streaming) {
         steps.template operator()<true>();
-        (Lanes::fenceStreams(), ...);
+        // One fence orders the stores of every lane type.
+        std::tuple_element_t<0, std::tuple<Lanes...>>::fenceStreams();
     } else {
         steps.template operator()<false>();
     }
