@@ -42,7 +42,14 @@ void post(Request* request) {
     request->context.node->core->pool->post([request] { runCall(request); });
 }
 
-void schedule(Request* request) {
+// A request that follows from the worker's call (a frame that call asks for, or
+// the call's own next one once its frames are ready) runs next on that worker,
+// so that a frame is read where it was just written.
+void postNext(Request* request) {
+    request->context.node->core->pool->postNext([request] { runCall(request); });
+}
+
+void schedule(Request* request, void (*run)(Request*) = post) {
     Node& node = *request->context.node;
     if (isGated(node.mode, request->context.reason)) {
         std::lock_guard lock(node.gate.mutex);
@@ -52,7 +59,7 @@ void schedule(Request* request) {
         }
         node.gate.busy = true;
     }
-    post(request);
+    run(request);
 }
 
 void openGate(Node& node) {
@@ -82,6 +89,16 @@ std::string findOutputFault(const Node& node, const Frame& frame, int n) {
     if (node.vi.width != 0 && (frame.width != node.vi.width || frame.height != node.vi.height))
         return of + ", but its clip is " + std::to_string(node.vi.width) + "x" + std::to_string(node.vi.height);
     return {};
+}
+
+void startRequest(Node& node, int n, FrameDone done, void (*run)(Request*)) {
+    addNodeRef(&node);
+    beginRequest(*node.core);
+    auto* request = new Request;
+    request->context.node = &node;
+    request->context.n = n;
+    request->done = std::move(done);
+    schedule(request, run);
 }
 
 void releaseDependencyFrames(FrameContext& context) {
@@ -121,7 +138,7 @@ void dependencyDone(Request* request) {
         }
     }
     context.reason = request->dependencyError.empty() ? Activation::AllFramesReady : Activation::Error;
-    schedule(request);
+    schedule(request, postNext);
 }
 
 void fetchDependencies(Request* request) {
@@ -132,11 +149,11 @@ void fetchDependencies(Request* request) {
             dependencyDone(request);
             continue;
         }
-        requestFrame(*dependencies[i].node, dependencies[i].n, [request, i](Frame* frame, const std::string& error) {
+        startRequest(*dependencies[i].node, dependencies[i].n, [request, i](Frame* frame, const std::string& error) {
             request->context.dependencies[i].frame = frame;
             request->context.dependencies[i].error = error;
             dependencyDone(request);
-        });
+        }, postNext);
     }
     dependencyDone(request);
 }
@@ -187,15 +204,7 @@ std::string findFrameNumberFault(const Node& node, int n) {
            std::to_string(node.vi.numFrames - 1);
 }
 
-void requestFrame(Node& node, int n, FrameDone done) {
-    addNodeRef(&node);
-    beginRequest(*node.core);
-    auto* request = new Request;
-    request->context.node = &node;
-    request->context.n = n;
-    request->done = std::move(done);
-    schedule(request);
-}
+void requestFrame(Node& node, int n, FrameDone done) { startRequest(node, n, std::move(done), post); }
 
 void requestClientFrame(Node& node, int n, FrameDone done) {
     checkLive(node, "getFrameAsync");

@@ -1,8 +1,22 @@
 #include "thread_pool.h"
 
+#include <utility>
+
 #include "worker_context.h"
 
 namespace ehost {
+
+namespace {
+
+// The worker's pool, and the task it runs after the current one.
+struct WorkerSlot {
+    const ThreadPool* pool = nullptr;
+    std::function<void()> next;
+};
+
+thread_local WorkerSlot slot;
+
+}  // namespace
 
 ThreadPool::ThreadPool(int threads) {
     for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
@@ -25,8 +39,17 @@ void ThreadPool::post(std::function<void()> task) {
     wake_.notify_one();
 }
 
+void ThreadPool::postNext(std::function<void()> task) {
+    if (slot.pool == this && !slot.next) {
+        slot.next = std::move(task);
+    } else {
+        post(std::move(task));
+    }
+}
+
 void ThreadPool::work() {
     workerContext().isWorker = true;
+    slot.pool = this;
     for (;;) {
         std::function<void()> task;
         {
@@ -37,6 +60,7 @@ void ThreadPool::work() {
             tasks_.pop_front();
         }
         task();
+        while (slot.next) std::exchange(slot.next, nullptr)();
     }
 }
 

@@ -18,6 +18,10 @@ public:
     ThreadPool& operator=(const ThreadPool&) = delete;
 
     void post(std::function<void()> task);
+    // A task that follows from the calling task: on one of this pool's workers the
+    // first such task runs on that worker as soon as the calling task returns, where
+    // what it just made is still in the caches; any other is posted.
+    void postNext(std::function<void()> task);
     int size() const { return static_cast<int>(workers_.size()); }
 
 private:

@@ -145,6 +145,46 @@ TEST_F(SchedulingTest, OneWorkerNeverDeadlocks) {
     api->freeNode(node);
 }
 
+TEST_F(SchedulingTest, AFrameRunsWhereItsDependencyWasMade) {
+    // Each call that follows from another runs next on that call's worker, so a
+    // chain's frames are read where they were written, however many workers wait.
+    struct Chain {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::thread::id madeOn;
+        std::thread::id deliveredOn;
+        bool delivered = false;
+
+        static void VS_CC done(void* userData, const VSFrameRef* f, int, VSNodeRef*, const char*) {
+            auto* self = static_cast<Chain*>(userData);
+            ehost::apiV3()->freeFrame(f);
+            const std::lock_guard lock(self->mutex);
+            self->deliveredOn = std::this_thread::get_id();
+            self->delivered = true;
+            self->arrived.notify_all();
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        // A fresh core each round: no worker is still finishing an earlier frame.
+        startWith(4);
+        Chain chain;
+        vs3::VSVideoInfo vi{gray8, 25, 1, 8, 4, 1, 0};
+        VSNodeRef* node = ehost::createSourceNode(core, vi, [&](int n, std::string*) {
+            const std::lock_guard lock(chain.mutex);
+            chain.madeOn = std::this_thread::get_id();
+            return patternFrame(gray8, 8, 4, n);
+        });
+        node = filter(tp, "Invert", clipArgs(filter(tp, "Invert", clipArgs(node))));
+        api->getFrameAsync(0, node, Chain::done, &chain);
+        {
+            std::unique_lock lock(chain.mutex);
+            chain.arrived.wait(lock, [&] { return chain.delivered; });
+            EXPECT_EQ(chain.deliveredOn, chain.madeOn) << round;
+        }
+        api->freeNode(node);
+    }
+}
+
 TEST_F(SchedulingTest, FilterErrorsFailTheirRequestAndReachTheClient) {
     for (const char* at : {"initial", "ready"}) {
         VSNodeRef* node = filter(tp, "Invert", clipArgs(fail(source(gray8, 8, 4, 5), 2, at)));
