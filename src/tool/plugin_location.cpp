@@ -1,8 +1,20 @@
 #include "plugin_location.h"
 
+#include <filesystem>
+
 #include "tool_system.h"
 
 namespace hushlet::tool {
+
+namespace {
+
+// The folder of the running executable, or "." when the system does not say.
+std::string executableDirectory() {
+    const std::string folder = std::filesystem::path(executablePath()).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+}  // namespace
 
 std::string findInstalledPlugin() {
     const std::string dir = executableDirectory();

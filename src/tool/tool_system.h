@@ -12,9 +12,6 @@ bool stderrIsTerminal();
 // The running executable's path, or empty when the system does not say.
 std::string executablePath();
 
-// The folder of the running executable, or "." when the system does not say.
-std::string executableDirectory();
-
 bool fileReadable(const std::string& path);
 
 }  // namespace hushlet::tool

@@ -16,12 +16,6 @@ std::string executablePath() {
     return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
-std::string executableDirectory() {
-    const std::string executable = executablePath();
-    const size_t slash = executable.rfind('/');
-    return slash == std::string::npos ? "." : executable.substr(0, slash);
-}
-
 bool fileReadable(const std::string& path) {
     return ::access(path.c_str(), R_OK) == 0;
 }

@@ -24,12 +24,6 @@ std::string executablePath() {
     }
 }
 
-std::string executableDirectory() {
-    const std::string executable = executablePath();
-    const size_t slash = executable.find_last_of("/\\");
-    return slash == std::string::npos ? "." : executable.substr(0, slash);
-}
-
 bool fileReadable(const std::string& path) {
     return _access(path.c_str(), 4) == 0;
 }
