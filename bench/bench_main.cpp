@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     hushlet::bench::registerKernelBenchmarks(options);
     hushlet::bench::registerFrameBenchmarks(options);
     hushlet::bench::registerNoiseEstimateBenchmarks(options);
+    hushlet::bench::registerApartBenchmarks(options);
     hushlet::bench::registerClipBenchmarks(options, HUSHLET_PLUGIN_PATH);
     hushlet::bench::registerToolBenchmarks(options, HUSHLET_PLUGIN_PATH);
     hushlet::bench::registerMemoryBenchmarks(options);

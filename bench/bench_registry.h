@@ -33,6 +33,7 @@ void countSamples(benchmark::State& state, double samples);
 void registerKernelBenchmarks(const RunOptions& options);
 void registerFrameBenchmarks(const RunOptions& options);
 void registerNoiseEstimateBenchmarks(const RunOptions& options);
+void registerApartBenchmarks(const RunOptions& options);
 void registerClipBenchmarks(const RunOptions& options, const std::string& pluginPath);
 void registerToolBenchmarks(const RunOptions& options, const std::string& pluginPath);
 void registerMemoryBenchmarks(const RunOptions& options);
