@@ -3,6 +3,7 @@
 // source frame before each, as the clip's source does, with as many frames in
 // flight. Nothing is shared but the filter instance and the picture read, so its
 // scaling is what the machine gives this data flow, beside which the clip's is read.
+#include <barrier>
 #include <cstddef>
 #include <string>
 #include <thread>
@@ -48,17 +49,31 @@ void registerApartBenchmarks(const RunOptions& options) {
             const BenchFrame picture = makeNoisyFrame(format);
             const std::vector<BenchFrame> inFlight(FRAMES_IN_FLIGHT_PER_THREAD, picture);
             std::vector<FramesOfAThread> own(static_cast<std::size_t>(threads), {inFlight, inFlight});
-            for (auto _ : state) {
-                std::vector<std::thread> running;
-                for (FramesOfAThread& mine : own) {
-                    running.emplace_back([&filter, &picture, frames, &mine] {
-                        denoiseFramesApart(filter, picture, frames, mine);
-                    });
-                }
-                for (std::thread& thread : running) {
-                    thread.join();
-                }
+            // The threads start once and run each iteration's frames between two
+            // barriers, so that an iteration times frames, not starting threads; the
+            // benchmark's own thread only waits (its heap is not the workers' kind).
+            std::barrier start(threads + 1);
+            std::barrier done(threads + 1);
+            bool stopping = false;
+            std::vector<std::jthread> running;
+            for (FramesOfAThread& mine : own) {
+                running.emplace_back([&, frames, mine = &mine] {
+                    for (;;) {
+                        start.arrive_and_wait();
+                        if (stopping) {
+                            return;
+                        }
+                        denoiseFramesApart(filter, picture, frames, *mine);
+                        done.arrive_and_wait();
+                    }
+                });
             }
+            for (auto _ : state) {
+                start.arrive_and_wait();
+                done.arrive_and_wait();
+            }
+            stopping = true;
+            start.arrive_and_wait();
             state.counters["frames/s"] =
                 benchmark::Counter(frames * threads, benchmark::Counter::kIsIterationInvariantRate);
             state.counters["threads"] = threads;
