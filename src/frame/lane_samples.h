@@ -214,7 +214,6 @@ void synthesizeLevelStoringWith(const SampleKernels& own, float* plane, int stri
         return;
     }
     const SynthesisTaps<V> taps(bank);
-    // Compiled apart with and without streaming, so that the plain stores take no test.
     const auto rows = [&]<bool STREAMING>() {
         synthesizeLevelRows<V>(
             plane, stride, width, height, 0, (height + 1) >> 1, buffers, taps, [&](int y, const SplitRow& bands) {
@@ -226,21 +225,12 @@ void synthesizeLevelStoringWith(const SampleKernels& own, float* plane, int stri
                     width, bands, taps,
                     [row, width, streamingRow, storePairs](int x, typename V::Reg even, typename V::Reg odd)
                         __attribute__((always_inline)) {
-                            if constexpr (STREAMING) {
-                                storePairs(row + x, even, odd, width - x,
-                                           streamingRow && x % PAIR == 0 && x + PAIR <= width);
-                            } else {
-                                storePairs(row + x, even, odd, width - x, false);
-                            }
+                            storePairs(row + x, even, odd, width - x,
+                                       streamingRow && x % PAIR == 0 && x + PAIR <= width);
                         });
             });
     };
-    if (streaming) {
-        rows.template operator()<true>();
-        V::fenceStreams();
-    } else {
-        rows.template operator()<false>();
-    }
+    streamedOrPlain<V>(streaming, rows);
 }
 
 // The float pipeline's last inverse level: as synthesizeLevelGivingRowsWith,

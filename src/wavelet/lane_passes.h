@@ -728,6 +728,19 @@ template <class V>
     }
 }
 
+// pass<STREAMING>() compiled apart with and without streaming, so that the plain
+// stores take no test; after the streamed ones, a fence orders them (one fence
+// serves the stores of every lane type).
+template <class V, class Pass>
+[[gnu::always_inline]] inline void streamedOrPlain(bool streaming, const Pass& pass) {
+    if (streaming) {
+        pass.template operator()<true>();
+        V::fenceStreams();
+    } else {
+        pass.template operator()<false>();
+    }
+}
+
 // Samples of a row of n, a vector pair at a time as synthesizeSplitBandsEmitting
 // gives them, from sample first on into out (sample x at out[x - first]), as
 // they are or, ADDING, added to addends (the same places; they may be out's).
@@ -928,8 +941,7 @@ struct ColumnStepLanes {
 // type in turn, widest first (the last type should be one lane wide). Runs steps
 // firstStep .. endStep - 1; each step keeps nothing for the next. With
 // streaming, every coefficient but the kept ones goes past the cache where its
-// row's vectors are aligned for it (compiled apart, so that the plain stores
-// take no test).
+// row's vectors are aligned for it (streamedOrPlain).
 template <class KeptRules, class Rules, class... Lanes>
 void analyzeColumnsOfRowsFinishing(RowSource source, void* context, float* plane, int stride, int width, int height,
                                    int firstStep, int endStep, int keptWidth, bool streaming, const FilterBank& bank,
@@ -962,13 +974,7 @@ void analyzeColumnsOfRowsFinishing(RowSource source, void* context, float* plane
                 lanes);
         }
     };
-    if (streaming) {
-        steps.template operator()<true>();
-        // One fence orders the stores of every lane type.
-        std::tuple_element_t<0, std::tuple<Lanes...>>::fenceStreams();
-    } else {
-        steps.template operator()<false>();
-    }
+    streamedOrPlain<std::tuple_element_t<0, std::tuple<Lanes...>>>(streaming, steps);
 }
 
 }  // namespace
